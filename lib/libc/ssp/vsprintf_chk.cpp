@@ -1,0 +1,30 @@
+// vsprintf_chk.cpp: __vsprintf_chk, vsprintf into a buffer of known capacity.
+
+#include <ssp/stdio.h>
+
+#include <ssp/ssp.h>
+
+#include <limits.h>
+#include <stdio.h>
+
+__asm__(".ident \"$Id$\"");
+
+extern "C" int __vsprintf_chk(char *buf, [[maybe_unused]] int flags,
+                              size_t slen, const char *fmt,
+                              va_list ap) noexcept
+{
+	// Callers that cannot tell the size pass (size_t)-1, and no real buffer
+	// holds more than an int can count, so a capacity above INT_MAX means
+	// "unknown" and formats unchecked.  On 32-bit targets this is the top bit
+	// of slen; where size_t is wider the bound stays INT_MAX, so vsnprintf is
+	// never handed a size that some C libraries refuse (EOVERFLOW).
+	if (slen > INT_MAX)
+		return vsprintf(buf, fmt, ap);
+
+	// rv is the length of the whole output; it and its NUL fit only when
+	// rv < slen.  Otherwise vsnprintf has stopped at slen bytes.
+	int rv = vsnprintf(buf, slen, fmt, ap);
+	if (rv >= 0 && static_cast<size_t>(rv) >= slen)
+		__chk_fail();
+	return rv;
+}

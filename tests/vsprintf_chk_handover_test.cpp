@@ -1,0 +1,276 @@
+// vsprintf_chk_handover_test.cpp: what __vsprintf_chk hands to the formatter
+// and what it makes of the formatter's result.
+//
+// This program defines vsnprintf, vsprintf and __chk_fail itself, ahead of
+// the C library and of libssp, so it sees every call the routine makes.  The
+// formatters record the call, then either format for real or return a chosen
+// result; __chk_fail records the call and jumps back to the test.
+
+#include <ssp/ssp.h>
+#include <ssp/stdio.h>
+
+#include "guarded_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <climits>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <type_traits>
+
+namespace {
+
+// A va_list as a function parameter holds it: a pointer where va_list is an
+// array, as on x86-64 and 32-bit PowerPC.
+using PassedList = std::decay_t<va_list>;
+
+enum class Formatter { None, Vsnprintf, Vsprintf };
+
+struct Seen {
+	int calls = 0;
+	Formatter formatter = Formatter::None;
+	char *buf = nullptr;
+	std::size_t slen = 0;
+	const char *fmt = nullptr;
+	PassedList ap{};
+	int first_arg = 0;
+	int chk_fail_calls = 0;
+};
+
+Seen seen;
+std::optional<int> chosen_result; // unset: format for real
+std::jmp_buf escape;
+
+template <class Fn>
+Fn Real(const char *name)
+{
+	return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+
+// Records a formatter call; returns the chosen result, if any, after
+// reading the first argument from the list.
+std::optional<int> Record(Formatter f, char *buf, std::size_t slen,
+                          const char *fmt, PassedList ap)
+{
+	++seen.calls;
+	seen.formatter = f;
+	seen.buf = buf;
+	seen.slen = slen;
+	seen.fmt = fmt;
+	seen.ap = ap;
+	if (chosen_result)
+		seen.first_arg = va_arg(ap, int);
+	return chosen_result;
+}
+
+struct Outcome {
+	bool failed;
+	int rv;
+};
+
+PassedList handed; // the list that Attempt handed to __vsprintf_chk
+
+// Calls __vsprintf_chk with the arguments given; a call of __chk_fail ends
+// up here as a failed outcome.
+Outcome Attempt(char *buf, int flags, std::size_t slen, const char *fmt, ...)
+{
+	va_list ap;
+	va_start(ap, fmt);
+	handed = ap;
+	seen = Seen{};
+	if (setjmp(escape) != 0) {
+		va_end(ap);
+		return {true, 0};
+	}
+	const int rv = __vsprintf_chk(buf, flags, slen, fmt, ap);
+	va_end(ap);
+	return {false, rv};
+}
+
+} // namespace
+
+extern "C" int vsnprintf(char *buf, std::size_t slen, const char *fmt,
+                         va_list ap) noexcept
+{
+	using Fn = int (*)(char *, std::size_t, const char *, va_list);
+	static const Fn real = Real<Fn>("vsnprintf");
+	if (auto rv = Record(Formatter::Vsnprintf, buf, slen, fmt, ap))
+		return *rv;
+	return real(buf, slen, fmt, ap);
+}
+
+extern "C" int vsprintf(char *buf, const char *fmt, va_list ap) noexcept
+{
+	using Fn = int (*)(char *, const char *, va_list);
+	static const Fn real = Real<Fn>("vsprintf");
+	if (auto rv = Record(Formatter::Vsprintf, buf, 0, fmt, ap))
+		return *rv;
+	return real(buf, fmt, ap);
+}
+
+extern "C" void __chk_fail(void) noexcept
+{
+	++seen.chk_fail_calls;
+	std::longjmp(escape, 1);
+}
+
+namespace {
+
+constexpr std::size_t kTopBit = std::size_t{1} << 31;      // 0x80000000
+constexpr std::size_t kAllOnes32 = std::size_t{0xFFFFFFFF}; // SIZE_MAX on 32 bits
+constexpr int kFlags[] = {0, 1, -1, INT_MIN};
+constexpr int kSentinel = 0x5eed;
+
+std::string SlenName(std::size_t slen)
+{
+	switch (slen) {
+	case INT_MAX: return "IntMax";
+	case kTopBit: return "TopBit";
+	case kAllOnes32: return "AllOnes32";
+	case SIZE_MAX: return "SizeMax";
+	default: return std::to_string(slen);
+	}
+}
+
+std::string FlagsName(int flags)
+{
+	if (flags == INT_MIN)
+		return "IntMin";
+	return flags < 0 ? "Minus" + std::to_string(-flags) : std::to_string(flags);
+}
+
+// Each call makes exactly one formatter call, vsnprintf up to INT_MAX and
+// vsprintf above it, and hands on buf, slen, fmt and the very list received;
+// flags goes nowhere.
+class HandOver : public testing::TestWithParam<std::tuple<std::size_t, int>> {
+protected:
+	void SetUp() override { chosen_result = -1; }
+	void TearDown() override { chosen_result.reset(); }
+};
+
+TEST_P(HandOver, OneFormatterCallWithTheArgumentsAsReceived)
+{
+	const auto [slen, flags] = GetParam();
+	char buf[1];
+	const char fmt[] = "%d";
+	const Outcome out = Attempt(buf, flags, slen, fmt, kSentinel);
+
+	EXPECT_FALSE(out.failed);
+	EXPECT_EQ(seen.calls, 1);
+	EXPECT_EQ(seen.formatter, slen > INT_MAX ? Formatter::Vsprintf
+	                                         : Formatter::Vsnprintf);
+	EXPECT_EQ(seen.buf, buf);
+	if (seen.formatter == Formatter::Vsnprintf) {
+		EXPECT_EQ(seen.slen, slen);
+	}
+	EXPECT_EQ(seen.fmt, fmt);
+	EXPECT_EQ(seen.ap, handed);
+	EXPECT_EQ(seen.first_arg, kSentinel);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	VsprintfChk, HandOver,
+	testing::Combine(testing::Values(0, 1, 16, INT_MAX, kTopBit, kAllOnes32,
+	                                 SIZE_MAX),
+	                 testing::ValuesIn(kFlags)),
+	[](const auto &info) {
+		return "Slen" + SlenName(std::get<0>(info.param)) + "_Flags" +
+		       FlagsName(std::get<1>(info.param));
+	});
+
+// What the routine does with each result the formatter may give.
+struct ResultCase {
+	std::size_t slen;
+	int result;
+	bool fails; // else the result comes back unchanged
+};
+
+const ResultCase kResults[] = {
+	{16, 0, false},          {16, 15, false},
+	{16, 16, true},          {16, 17, true},
+	{16, INT_MAX, true},     {16, -1, false},
+	{16, INT_MIN, false},    {0, 0, true},
+	{0, 1, true},            {0, -1, false},
+	{0, INT_MIN, false},     {1, 0, false},
+	{1, 1, true},            {INT_MAX, INT_MAX - 1, false},
+	{INT_MAX, INT_MAX, true}, {INT_MAX, -1, false},
+	{kTopBit, 0, false},     {kTopBit, INT_MAX, false},
+	{kTopBit, -1, false},    {kTopBit, INT_MIN, false},
+	{kAllOnes32, INT_MAX, false}, {kAllOnes32, -1, false},
+	{SIZE_MAX, INT_MAX, false},   {SIZE_MAX, -1, false},
+};
+
+class Result : public testing::TestWithParam<ResultCase> {
+protected:
+	void TearDown() override { chosen_result.reset(); }
+};
+
+TEST_P(Result, ReturnedUnlessTheOutputAndItsNulDoNotFit)
+{
+	const ResultCase c = GetParam();
+	for (int flags : kFlags) {
+		chosen_result = c.result;
+		char buf[1];
+		const Outcome out = Attempt(buf, flags, c.slen, "%d", 0);
+		EXPECT_EQ(out.failed, c.fails) << "flags " << flags;
+		EXPECT_EQ(seen.chk_fail_calls, c.fails ? 1 : 0) << "flags " << flags;
+		if (!c.fails) {
+			EXPECT_EQ(out.rv, c.result) << "flags " << flags;
+		}
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(VsprintfChk, Result, testing::ValuesIn(kResults),
+                         [](const auto &info) {
+	                         const ResultCase &c = info.param;
+	                         return "Slen" + SlenName(c.slen) + "_Result" +
+	                                FlagsName(c.result);
+                         });
+
+// Real formatting across the capacity boundary, into buffers that end
+// against an inaccessible page: output that fits is whole, output that
+// does not leaves slen - 1 characters and a NUL, and no byte is ever
+// written beyond slen.
+void ExpectBounded(std::size_t slen, std::size_t len)
+{
+	SCOPED_TRACE("slen " + std::to_string(slen) + " len " +
+	             std::to_string(len));
+	auto expect = [&](const GuardedBuffer &buf, Outcome out, char c) {
+		ASSERT_EQ(out.failed, len >= slen);
+		if (!out.failed) {
+			EXPECT_EQ(out.rv, static_cast<int>(len));
+			EXPECT_EQ(buf.contents().substr(0, len + 1),
+			          std::string(len, c) + '\0');
+		} else if (slen > 0) {
+			EXPECT_EQ(buf.contents(), std::string(slen - 1, c) + '\0');
+		} else {
+			EXPECT_EQ(buf.contents(), "");
+		}
+		EXPECT_TRUE(buf.front_untouched());
+	};
+	const std::string text(len, 'x');
+	GuardedBuffer copied(slen), padded(slen);
+	expect(copied, Attempt(copied.data(), 0, slen, "%s", text.c_str()), 'x');
+	expect(padded,
+	       Attempt(padded.data(), 0, slen, "%*s", static_cast<int>(len), ""),
+	       ' ');
+}
+
+TEST(VsprintfChk, NeverWritesPastTheCapacity)
+{
+	for (std::size_t slen = 0; slen <= 40; ++slen)
+		for (std::size_t len = 0; len <= 40; ++len)
+			ExpectBounded(slen, len);
+	for (std::size_t slen : {255, 256, 1023, 1024, 4095, 4096, 4097, 8192})
+		for (std::size_t len : {slen - 2, slen - 1, slen, slen + 1,
+		                        3 * slen + 7})
+			ExpectBounded(slen, len);
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 #include <ssp/ssp.h>
 
 #include "chk_fail_message.h"
+#include "provenance.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,11 @@ const Disposition kDispositions[] = {
 			 _exit(0); // the handler got control back
 	 }},
 };
+
+TEST(ChkFail, CallsReachThisLibrary)
+{
+	EXPECT_THIS_LIBRARYS(__chk_fail);
+}
 
 class ChkFailDeathTest : public testing::TestWithParam<Disposition> {};
 

@@ -10,6 +10,7 @@
 #include <ssp/stdio.h>
 
 #include "guarded_buffer.h"
+#include "provenance.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -129,13 +131,25 @@ constexpr int kSentinel = 0x5eed;
 
 std::string SlenName(std::size_t slen)
 {
-	switch (slen) {
-	case INT_MAX: return "IntMax";
-	case kTopBit: return "TopBit";
-	case kAllOnes32: return "AllOnes32";
-	case SIZE_MAX: return "SizeMax";
-	default: return std::to_string(slen);
-	}
+	if (slen == INT_MAX)
+		return "IntMax";
+	if (slen == kTopBit)
+		return "TopBit";
+	if (slen == kAllOnes32)
+		return "AllOnes32";
+	if (slen == SIZE_MAX)
+		return "SizeMax";
+	return std::to_string(slen);
+}
+
+// The capacities at the edges of both roads; SIZE_MAX is one of them only
+// where size_t is wider than 32 bits.
+std::vector<std::size_t> EdgeCapacities()
+{
+	std::vector<std::size_t> edges{0, 1, 16, INT_MAX, kTopBit, kAllOnes32};
+	if (SIZE_MAX != kAllOnes32)
+		edges.push_back(SIZE_MAX);
+	return edges;
 }
 
 std::string FlagsName(int flags)
@@ -143,6 +157,11 @@ std::string FlagsName(int flags)
 	if (flags == INT_MIN)
 		return "IntMin";
 	return flags < 0 ? "Minus" + std::to_string(-flags) : std::to_string(flags);
+}
+
+TEST(VsprintfChk, IsTheProgramsOwn)
+{
+	EXPECT_THIS_LIBRARYS(__vsprintf_chk);
 }
 
 // Each call makes exactly one formatter call, vsnprintf up to INT_MAX and
@@ -176,8 +195,7 @@ TEST_P(HandOver, OneFormatterCallWithTheArgumentsAsReceived)
 
 INSTANTIATE_TEST_SUITE_P(
 	VsprintfChk, HandOver,
-	testing::Combine(testing::Values(0, 1, 16, INT_MAX, kTopBit, kAllOnes32,
-	                                 SIZE_MAX),
+	testing::Combine(testing::ValuesIn(EdgeCapacities()),
 	                 testing::ValuesIn(kFlags)),
 	[](const auto &info) {
 		return "Slen" + SlenName(std::get<0>(info.param)) + "_Flags" +
@@ -203,7 +221,7 @@ const ResultCase kResults[] = {
 	{kTopBit, 0, false},     {kTopBit, INT_MAX, false},
 	{kTopBit, -1, false},    {kTopBit, INT_MIN, false},
 	{kAllOnes32, INT_MAX, false}, {kAllOnes32, -1, false},
-	{SIZE_MAX, INT_MAX, false},   {SIZE_MAX, -1, false},
+	{SIZE_MAX, 0, false},         {SIZE_MAX, INT_MIN, false},
 };
 
 class Result : public testing::TestWithParam<ResultCase> {

@@ -6,10 +6,9 @@
 
 #include "chk_fail_message.h"
 #include "guarded_buffer.h"
+#include "provenance.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <cerrno>
 #include <climits>
@@ -174,17 +173,10 @@ TEST(VsprintfChk, NegativeResultPassesThroughOnEveryRoad)
 	}
 }
 
-// The host's C library has routines of the same names: these tests must run
-// this library's.
-TEST(VsprintfChk, CallsResolveToThisLibrary)
+TEST(VsprintfChk, CallsReachThisLibrary)
 {
-	void *libc = dlopen("libc.so.6", RTLD_LAZY | RTLD_NOLOAD);
-	ASSERT_NE(libc, nullptr);
-	EXPECT_NE(reinterpret_cast<void *>(&__vsprintf_chk),
-	          dlsym(libc, "__vsprintf_chk"));
-	EXPECT_NE(reinterpret_cast<void *>(&__chk_fail),
-	          dlsym(libc, "__chk_fail"));
-	dlclose(libc);
+	EXPECT_THIS_LIBRARYS(__vsprintf_chk);
+	EXPECT_THIS_LIBRARYS(__chk_fail);
 }
 
 } // namespace

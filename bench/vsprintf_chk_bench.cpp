@@ -1,0 +1,161 @@
+// vsprintf_chk_bench.cpp: __vsprintf_chk against bare vsnprintf and against
+// the check a caller would otherwise write by hand, on several formats, with
+// each figure also given as a ratio to bare vsnprintf in the same run.
+
+#include <ssp/stdio.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Formatter = int (*)(char *, std::size_t, const char *, va_list);
+
+int Bare(char *buf, std::size_t size, const char *fmt, va_list ap)
+{
+	return vsnprintf(buf, size, fmt, ap);
+}
+
+int Checked(char *buf, std::size_t size, const char *fmt, va_list ap)
+{
+	return __vsprintf_chk(buf, 0, size, fmt, ap);
+}
+
+int ByHand(char *buf, std::size_t size, const char *fmt, va_list ap)
+{
+	const int rv = vsnprintf(buf, size, fmt, ap);
+	if (rv >= 0 && static_cast<std::size_t>(rv) >= size)
+		std::abort();
+	return rv;
+}
+
+int Unchecked(char *buf, std::size_t, const char *fmt, va_list ap)
+{
+	return __vsprintf_chk(buf, 0, SIZE_MAX, fmt, ap);
+}
+
+int BareVsprintf(char *buf, std::size_t, const char *fmt, va_list ap)
+{
+	return vsprintf(buf, fmt, ap);
+}
+
+const struct {
+	const char *name;
+	Formatter call;
+} kFormatters[] = {
+	{"vsnprintf", Bare},          // the baseline
+	{"checked", Checked},         // __vsprintf_chk, checked road
+	{"by_hand", ByHand},          // vsnprintf, compare, abort
+	{"unchecked", Unchecked},     // __vsprintf_chk, capacity SIZE_MAX
+	{"vsprintf", BareVsprintf},   // what the unchecked road calls
+};
+
+int Format(Formatter call, char *buf, std::size_t size, const char *fmt, ...)
+{
+	va_list ap;
+	va_start(ap, fmt);
+	const int rv = call(buf, size, fmt, ap);
+	va_end(ap);
+	return rv;
+}
+
+const std::string kLong(1000, 'x');
+
+const struct {
+	const char *name;
+	int (*run)(Formatter, char *, std::size_t);
+} kFormats[] = {
+	{"\"\"", [](Formatter f, char *b, std::size_t n) {
+		 return Format(f, b, n, "");
+	 }},
+	{"%d", [](Formatter f, char *b, std::size_t n) {
+		 return Format(f, b, n, "%d", 123456);
+	 }},
+	{"log line", [](Formatter f, char *b, std::size_t n) {
+		 return Format(f, b, n, "%s:%d: %s: user=%s id=%u took %.3f ms",
+		               "server.c", 412, "warning", "alice", 40001u, 12.5);
+	 }},
+	{"long %s", [](Formatter f, char *b, std::size_t n) {
+		 return Format(f, b, n, "%s", kLong.c_str());
+	 }},
+	{"%.17g", [](Formatter f, char *b, std::size_t n) {
+		 return Format(f, b, n, "%.17g", 0.1);
+	 }},
+};
+
+// Prints, after the usual report, each formatter's CPU time as a ratio to
+// bare vsnprintf on the same format: the median where repetitions were asked
+// for, else the one run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+	RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
+	void ReportRuns(const std::vector<Run> &runs) override
+	{
+		for (const Run &run : runs) {
+			if (run.error_occurred)
+				continue;
+			if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
+				cpu_[run.run_name.str()] = run.GetAdjustedCPUTime();
+			if (run.run_type == Run::RT_Aggregate &&
+			    run.aggregate_name == "median")
+				cpu_[run.run_name.str()] = run.GetAdjustedCPUTime();
+		}
+		ConsoleReporter::ReportRuns(runs);
+	}
+
+	void Finalize() override
+	{
+		std::printf("\nCPU time as a ratio to bare vsnprintf:\n%-10s", "format");
+		for (const auto &f : kFormatters)
+			std::printf(" %10s", f.name);
+		std::printf("\n");
+		for (const auto &fmt : kFormats) {
+			const double base = cpu_[Name(fmt.name, kFormatters[0].name)];
+			if (base == 0)
+				continue; // not run
+			std::printf("%-10s", fmt.name);
+			for (const auto &f : kFormatters)
+				std::printf(" %10.3f", cpu_[Name(fmt.name, f.name)] / base);
+			std::printf("\n");
+		}
+		ConsoleReporter::Finalize();
+	}
+
+	static std::string Name(const char *format, const char *formatter)
+	{
+		return std::string(formatter) + "/" + format;
+	}
+
+private:
+	std::map<std::string, double> cpu_;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	for (const auto &fmt : kFormats)
+		for (const auto &f : kFormatters)
+			benchmark::RegisterBenchmark(
+				RatioReporter::Name(fmt.name, f.name).c_str(),
+				[&fmt, &f](benchmark::State &state) {
+					char buf[2048];
+					for (auto _ : state) {
+						benchmark::DoNotOptimize(
+							fmt.run(f.call, buf, sizeof buf));
+						benchmark::ClobberMemory();
+					}
+				});
+	benchmark::Initialize(&argc, argv);
+	RatioReporter reporter;
+	benchmark::RunSpecifiedBenchmarks(&reporter);
+	benchmark::Shutdown();
+}

@@ -5,6 +5,10 @@
  * the output and its terminating NUL do not fit, it calls __chk_fail, which
  * never returns.  flags is accepted and ignored.  A capacity above INT_MAX is
  * taken as "size unknown": the output is then formatted unchecked.
+ *
+ * Compiled with optimisation and _FORTIFY_SOURCE of 1 or more, a program that
+ * includes this header has each vsprintf(buf, fmt, ap) made as a call of
+ * __vsprintf_chk with the size of buf that the compiler can see.
  */
 #ifndef SSP_STDIO_H
 #define SSP_STDIO_H
@@ -33,6 +37,34 @@ int __vsprintf_chk(char *__ssp_restrict buf, int flags, size_t slen,
 
 #ifdef __cplusplus
 }
+#endif
+
+#if defined(_FORTIFY_SOURCE) && _FORTIFY_SOURCE > 0 && defined(__OPTIMIZE__)
+/* The C library's own declarations come first, so that the macro below
+ * never rewrites them. */
+#include <stdio.h>
+
+/* The compiler's view of the size of p, or (size_t)-1 where it has none:
+ * at level 1 the whole object, from level 2 the closest one (a member of a
+ * structure, say), at level 3 also sizes known only at run time. */
+#if defined(__has_builtin)
+#if _FORTIFY_SOURCE > 2 && __has_builtin(__builtin_dynamic_object_size)
+#define __ssp_bos(p) __builtin_dynamic_object_size(p, 1)
+#endif
+#endif
+#ifndef __ssp_bos
+#define __ssp_bos(p) __builtin_object_size(p, _FORTIFY_SOURCE > 1)
+#endif
+
+#ifdef __cplusplus
+/* std::vsprintf(...) becomes std::__vsprintf_chk(...). */
+namespace std {
+using ::__vsprintf_chk;
+}
+#endif
+
+#undef vsprintf
+#define vsprintf(buf, fmt, ap) __vsprintf_chk(buf, 0, __ssp_bos(buf), fmt, ap)
 #endif
 
 #endif /* SSP_STDIO_H */

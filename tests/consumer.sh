@@ -1,0 +1,78 @@
+#!/bin/bash
+# consumer.sh: installs the build into a temporary prefix, moves the
+# installed tree elsewhere, and builds and runs a program outside the
+# project against it: through find_package(ssp) and through pkg-config,
+# linked shared and static.
+#
+#   consumer.sh BUILD_DIR SOURCE_DIR
+set -u
+build=$1 src=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0 runs=0
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+cmake --install "$build" --prefix "$work/staged" >/dev/null || { echo "FAIL: install"; exit 1; }
+mv "$work/staged" "$work/prefix"
+prefix=$work/prefix
+libdir=$(dirname "$(find "$prefix" -name libssp.a)")
+
+runs=$((runs + 1))
+for f in include/ssp/stdio.h include/ssp/ssp.h share/man/man3/__vsprintf_chk.3 \
+	share/man/man3/__chk_fail.3; do
+	[ -f "$prefix/$f" ] || fail "installed tree lacks $f"
+done
+for f in libssp.a libssp.so libssp.so.1 pkgconfig/ssp.pc cmake/ssp/ssp-config.cmake \
+	cmake/ssp/ssp-config-version.cmake; do
+	[ -e "$libdir/$f" ] || fail "installed tree lacks ${libdir#"$prefix"/}/$f"
+done
+[ "$(readlink "$libdir/libssp.so")" = libssp.so.1 ] || fail "libssp.so does not link to libssp.so.1"
+
+# run WHAT PROGRAM: fits, and overflow ends by SIGABRT with the message.
+run() {
+	local out status
+	runs=$((runs + 1))
+	out=$("$2" short 2>&1)
+	[ "$out" = short ] || { fail "$1: printed '$out'"; return; }
+	out=$("$2" 'too long!' 2>&1)
+	status=$?
+	if [ $status -ne 134 ] || ! grep -q 'caught a buffer overflow' <<<"$out"; then
+		fail "$1: overflow ended with status $status: $out"
+		return
+	fi
+	echo "ok: $1"
+}
+
+for target in ssp::ssp ssp::ssp_static; do
+	dir=$work/cmake-${target#ssp::}
+	if cmake -S "$src/tests/consumer" -B "$dir" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+		-DSSP_TARGET=$target >"$dir.log" 2>&1 && cmake --build "$dir" >>"$dir.log" 2>&1; then
+		run "find_package, $target" "$dir/consumer"
+	else
+		runs=$((runs + 1))
+		fail "find_package, $target: does not build"
+		cat "$dir.log"
+	fi
+done
+
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+pc_libdir=$(pkg-config --variable=libdir ssp)
+[ "$(realpath "$pc_libdir")" = "$(realpath "$libdir")" ] || fail "ssp.pc points to $pc_libdir"
+# shellcheck disable=SC2046
+if cc "$src/tests/consumer/consumer.c" $(pkg-config --cflags --libs ssp) \
+	-Wl,-rpath,"$pc_libdir" -o "$work/pc-shared"; then
+	run "pkg-config, shared" "$work/pc-shared"
+else
+	fail "pkg-config, shared: does not build"
+fi
+# shellcheck disable=SC2046
+if cc "$src/tests/consumer/consumer.c" $(pkg-config --cflags ssp) \
+	"$pc_libdir/libssp.a" -o "$work/pc-static"; then
+	run "pkg-config, static" "$work/pc-static"
+else
+	fail "pkg-config, static: does not build"
+fi
+
+echo "consumer: $((runs - failures)) passed, $failures failed"
+exit $((failures > 0))

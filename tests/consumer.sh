@@ -1,8 +1,8 @@
 #!/bin/bash
 # consumer.sh: installs the build into a temporary prefix, moves the
 # installed tree elsewhere, and builds and runs a program outside the
-# project against it: through find_package(ssp) and through pkg-config,
-# linked shared and static.
+# project against it, the example: through find_package(ssp) and through
+# pkg-config, linked shared and static.
 #
 #   consumer.sh BUILD_DIR SOURCE_DIR
 set -u
@@ -33,9 +33,9 @@ done
 run() {
 	local out status
 	runs=$((runs + 1))
-	out=$("$2" short 2>&1)
-	[ "$out" = short ] || { fail "$1: printed '$out'"; return; }
-	out=$("$2" 'too long!' 2>&1)
+	out=$("$2" world 2>&1)
+	[ "$out" = "hello, world (12 characters)" ] || { fail "$1: printed '$out'"; return; }
+	out=$("$2" 'big wide world' 2>&1)
 	status=$?
 	if [ $status -ne 134 ] || ! grep -q 'caught a buffer overflow' <<<"$out"; then
 		fail "$1: overflow ended with status $status: $out"
@@ -60,14 +60,14 @@ export PKG_CONFIG_PATH=$libdir/pkgconfig
 pc_libdir=$(pkg-config --variable=libdir ssp)
 [ "$(realpath "$pc_libdir")" = "$(realpath "$libdir")" ] || fail "ssp.pc points to $pc_libdir"
 # shellcheck disable=SC2046
-if cc "$src/tests/consumer/consumer.c" $(pkg-config --cflags --libs ssp) \
+if cc "$src/examples/checked_format.c" $(pkg-config --cflags --libs ssp) \
 	-Wl,-rpath,"$pc_libdir" -o "$work/pc-shared"; then
 	run "pkg-config, shared" "$work/pc-shared"
 else
 	fail "pkg-config, shared: does not build"
 fi
 # shellcheck disable=SC2046
-if cc "$src/tests/consumer/consumer.c" $(pkg-config --cflags ssp) \
+if cc "$src/examples/checked_format.c" $(pkg-config --cflags ssp) \
 	"$pc_libdir/libssp.a" -o "$work/pc-static"; then
 	run "pkg-config, static" "$work/pc-static"
 else

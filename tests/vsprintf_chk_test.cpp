@@ -5,6 +5,7 @@
 #include <ssp/stdio.h>
 
 #include "chk_fail_message.h"
+#include "format.h"
 #include "guarded_buffer.h"
 #include "provenance.h"
 
@@ -19,16 +20,6 @@
 #include <tuple>
 
 namespace {
-
-__attribute__((format(printf, 4, 5)))
-int Format(char *buf, int flags, std::size_t slen, const char *fmt, ...)
-{
-	va_list ap;
-	va_start(ap, fmt);
-	int rv = __vsprintf_chk(buf, flags, slen, fmt, ap);
-	va_end(ap);
-	return rv;
-}
 
 // The C library's own vsnprintf, as the reference for what the formatter
 // returns and writes.

@@ -3,6 +3,7 @@
 
 #include <ssp/stdio.h>
 
+#include "format.h"
 #include "provenance.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +15,6 @@
 #include <vector>
 
 namespace {
-
-__attribute__((format(printf, 4, 5)))
-int Format(char *buf, int flags, std::size_t slen, const char *fmt, ...)
-{
-	va_list ap;
-	va_start(ap, fmt);
-	int rv = __vsprintf_chk(buf, flags, slen, fmt, ap);
-	va_end(ap);
-	return rv;
-}
 
 constexpr int kThreads = 8;
 constexpr int kRounds = 5000;

@@ -21,8 +21,9 @@ extern "C" int __vsprintf_chk(char *buf, [[maybe_unused]] int flags,
 	if (slen > INT_MAX)
 		return vsprintf(buf, fmt, ap);
 
-	// rv is the length of the whole output; it and its NUL fit only when
-	// rv < slen.  Otherwise vsnprintf has stopped at slen bytes.
+	// rv is the length of the whole output, which with its NUL fits only
+	// when rv < slen; vsnprintf has stopped at slen bytes either way.  A
+	// negative rv is the formatter's error, and goes back as it came.
 	int rv = vsnprintf(buf, slen, fmt, ap);
 	if (rv >= 0 && static_cast<size_t>(rv) >= slen)
 		__chk_fail();

@@ -27,7 +27,7 @@ exports() { "$nm" -g --defined-only "$1" | awk '{print $NF}' | words; }
 # thread-local) that are not empty.
 data_sections() {
 	"$readelf" -SW "$1" | sed -n 's/^ *\[ *[0-9]*\] //p' |
-		awk '$1 ~ /^\.(data|bss|rodata|sdata|sbss|tdata|tbss|got2)/ && strtonum("0x" $5) > 0 {print $1}' |
+		awk '$1 ~ /^\.(data|bss|rodata|sdata|sbss|tdata|tbss|got2)/ && $5 !~ /^0+$/ {print $1}' |
 		words
 }
 

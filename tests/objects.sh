@@ -50,6 +50,7 @@ expect "vsprintf_chk carries its identification string" "1" "$(ident "$routine" 
 
 failure=$objects/chk_fail.cpp.o
 expect "chk_fail defines only __chk_fail" "__chk_fail" "$(exports "$failure")"
+expect "chk_fail calls no stdio and no allocator" "abort signal write" "$(imports "$failure")"
 expect "chk_fail carries its identification string" "1" "$(ident "$failure" | wc -l)"
 
 dynamic=$("$readelf" -dW "$shared")

@@ -19,8 +19,6 @@ extern "C" void __chk_fail(void) noexcept
 	// abort() ends the process even with SIGABRT blocked or ignored, but a
 	// handler of the program's would run first and could jump back into the
 	// damaged caller: SIGABRT takes its default action before it is raised.
-	struct sigaction dfl = {};
-	dfl.sa_handler = SIG_DFL;
-	sigaction(SIGABRT, &dfl, nullptr);
+	signal(SIGABRT, SIG_DFL);
 	abort();
 }

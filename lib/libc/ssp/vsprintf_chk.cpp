@@ -13,11 +13,11 @@ extern "C" int __vsprintf_chk(char *buf, [[maybe_unused]] int flags,
                               size_t slen, const char *fmt,
                               va_list ap) noexcept
 {
-	// Callers that cannot tell the size pass (size_t)-1, and no real buffer
-	// holds more than an int can count, so a capacity above INT_MAX means
+	// A capacity above INT_MAX is no bound for vsnprintf, which POSIX lets
+	// refuse one (EOVERFLOW), as some C libraries do; and callers pass
+	// (size_t)-1 when they cannot tell the size.  Such a capacity means
 	// "unknown" and formats unchecked.  On 32-bit targets this is the top bit
-	// of slen; where size_t is wider the bound stays INT_MAX, so vsnprintf is
-	// never handed a size that some C libraries refuse (EOVERFLOW).
+	// of slen; where size_t is wider the bound stays INT_MAX all the same.
 	if (slen > INT_MAX)
 		return vsprintf(buf, fmt, ap);
 

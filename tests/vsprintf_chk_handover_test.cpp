@@ -1,14 +1,15 @@
 // vsprintf_chk_handover_test.cpp: what __vsprintf_chk hands to the formatter
 // and what it makes of the formatter's result.
 //
-// This program defines vsnprintf, vsprintf and __chk_fail itself, ahead of
-// the C library and of libssp, so it sees every call the routine makes.  The
-// formatters record the call, then either format for real or return a chosen
-// result; __chk_fail records the call and jumps back to the test.
+// This program links the routine's own object and defines vsnprintf,
+// vsprintf and __chk_fail itself, so it sees every call the routine makes.
+// The formatters record the call, then either format for real or return a
+// chosen result; __chk_fail records the call and jumps back to the test.
 
 #include <ssp/ssp.h>
 #include <ssp/stdio.h>
 
+#include "capacities.h"
 #include "guarded_buffer.h"
 #include "provenance.h"
 
@@ -124,9 +125,6 @@ extern "C" void __chk_fail(void) noexcept
 
 namespace {
 
-constexpr std::size_t kTopBit = std::size_t{1} << 31;      // 0x80000000
-constexpr std::size_t kAllOnes32 = std::size_t{0xFFFFFFFF}; // SIZE_MAX on 32 bits
-constexpr int kFlags[] = {0, 1, -1, INT_MIN};
 constexpr int kSentinel = 0x5eed;
 
 std::string SlenName(std::size_t slen)

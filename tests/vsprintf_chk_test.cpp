@@ -4,6 +4,7 @@
 #include <ssp/ssp.h>
 #include <ssp/stdio.h>
 
+#include "capacities.h"
 #include "chk_fail_message.h"
 #include "format.h"
 #include "guarded_buffer.h"
@@ -33,9 +34,6 @@ int Reference(char *buf, std::size_t size, const char *fmt, ...)
 	return rv;
 }
 
-constexpr std::size_t kTopBit = std::size_t{1} << 31;      // 0x80000000
-constexpr std::size_t kAllOnes32 = std::size_t{0xFFFFFFFF}; // SIZE_MAX on 32 bits
-constexpr int kFlags[] = {0, 1, -1, INT_MIN};
 
 struct Case {
 	const char *name;

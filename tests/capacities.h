@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstddef>
+#include <string>
 
 // The first capacity above INT_MAX: the top bit of a 32-bit size_t.
 constexpr std::size_t kTopBit = std::size_t{1} << 31;
@@ -12,5 +13,13 @@ constexpr std::size_t kTopBit = std::size_t{1} << 31;
 constexpr std::size_t kAllOnes32 = std::size_t{0xFFFFFFFF};
 // flags is ignored: none of these may change anything.
 constexpr int kFlags[] = {0, 1, -1, INT_MIN};
+
+// A signed value (flags, a result) as part of a test's name.
+inline std::string IntName(int flags)
+{
+	if (flags == INT_MIN)
+		return "IntMin";
+	return flags < 0 ? "Minus" + std::to_string(-flags) : std::to_string(flags);
+}
 
 #endif

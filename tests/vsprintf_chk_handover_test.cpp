@@ -150,13 +150,6 @@ std::vector<std::size_t> EdgeCapacities()
 	return edges;
 }
 
-std::string FlagsName(int flags)
-{
-	if (flags == INT_MIN)
-		return "IntMin";
-	return flags < 0 ? "Minus" + std::to_string(-flags) : std::to_string(flags);
-}
-
 TEST(VsprintfChk, IsTheProgramsOwn)
 {
 	EXPECT_THIS_LIBRARYS(__vsprintf_chk);
@@ -197,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
 	                 testing::ValuesIn(kFlags)),
 	[](const auto &info) {
 		return "Slen" + SlenName(std::get<0>(info.param)) + "_Flags" +
-		       FlagsName(std::get<1>(info.param));
+		       IntName(std::get<1>(info.param));
 	});
 
 // What the routine does with each result the formatter may give.
@@ -246,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(VsprintfChk, Result, testing::ValuesIn(kResults),
                          [](const auto &info) {
 	                         const ResultCase &c = info.param;
 	                         return "Slen" + SlenName(c.slen) + "_Result" +
-	                                FlagsName(c.result);
+	                                IntName(c.result);
                          });
 
 // Real formatting across the capacity boundary, into buffers that end

@@ -98,13 +98,8 @@ TEST_P(Contract, ResultAndBuffer)
 std::string ContractName(
 	const testing::TestParamInfo<std::tuple<Case, int>> &info)
 {
-	const int flags = std::get<1>(info.param);
-	std::string name = std::get<0>(info.param).name;
-	if (flags == INT_MIN)
-		return name + "_FlagsIntMin";
-	if (flags < 0)
-		return name + "_FlagsMinus" + std::to_string(-flags);
-	return name + "_Flags" + std::to_string(flags);
+	return std::string(std::get<0>(info.param).name) + "_Flags" +
+	       IntName(std::get<1>(info.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(VsprintfChk, Contract,

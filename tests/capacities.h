@@ -15,11 +15,11 @@ constexpr std::size_t kAllOnes32 = std::size_t{0xFFFFFFFF};
 constexpr int kFlags[] = {0, 1, -1, INT_MIN};
 
 // A signed value (flags, a result) as part of a test's name.
-inline std::string IntName(int flags)
+inline std::string IntName(int value)
 {
-	if (flags == INT_MIN)
+	if (value == INT_MIN)
 		return "IntMin";
-	return flags < 0 ? "Minus" + std::to_string(-flags) : std::to_string(flags);
+	return value < 0 ? "Minus" + std::to_string(-value) : std::to_string(value);
 }
 
 #endif

@@ -9,7 +9,6 @@
 
 #include <dlfcn.h>
 
-#include <cstring>
 #include <string>
 
 inline std::string DefiningObject(const void *routine)

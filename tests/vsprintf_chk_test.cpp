@@ -34,7 +34,6 @@ int Reference(char *buf, std::size_t size, const char *fmt, ...)
 	return rv;
 }
 
-
 struct Case {
 	const char *name;
 	std::size_t slen;

@@ -37,21 +37,34 @@ objects=$(mktemp -d)
 trap 'rm -rf "$objects"' EXIT
 (cd "$objects" && "$ar" x "$static")
 expect "libssp.a holds one object per routine" \
-	"chk_fail.cpp.o vsprintf_chk.cpp.o" "$(ls "$objects" | words)"
+	"chk_fail.cpp.o snprintf_chk.cpp.o sprintf_chk.cpp.o vsnprintf_chk.cpp.o vsprintf_chk.cpp.o" \
+	"$(ls "$objects" | words)"
 
-routine=$objects/vsprintf_chk.cpp.o
-expect "vsprintf_chk imports only the formatters and __chk_fail" \
-	"__chk_fail vsnprintf vsprintf" "$(imports "$routine")"
-expect "vsprintf_chk defines only __vsprintf_chk" "__vsprintf_chk" "$(exports "$routine")"
-expect "vsprintf_chk has no static data" "" "$(data_sections "$routine")"
-expect "vsprintf_chk carries no stack guard" "" \
-	"$("$nm" "$routine" | grep -o '__stack_chk[a-z_]*' | words)"
-expect "vsprintf_chk carries its identification string" "1" "$(ident "$routine" | wc -l)"
+# Each object: what it defines (its routine and the hidden name the other
+# routines call it by), what it imports, whether it may have read-only data.
+#  object         defines                              imports
+while read -r object defines imports; do
+	o=$objects/$object.cpp.o
+	expect "$object defines only ${defines//,/ and }" "${defines//,/ }" "$(exports "$o")"
+	expect "$object imports only ${imports//,/ }" "${imports//,/ }" "$(imports "$o")"
+	expect "$object carries its identification string" "1" "$(ident "$o" | wc -l)"
+	[ "$object" = chk_fail ] && continue # its message is read-only data
+	expect "$object has no static data" "" "$(data_sections "$o")"
+	expect "$object carries no stack guard" "" \
+		"$("$nm" "$o" | grep -o '__stack_chk[a-z_]*' | words)"
+done <<'TABLE'
+sprintf_chk    __sprintf_chk                        __ssp_vsprintf_chk
+vsprintf_chk   __ssp_vsprintf_chk,__vsprintf_chk    __ssp_chk_fail,vsnprintf,vsprintf
+snprintf_chk   __snprintf_chk                       __ssp_vsnprintf_chk
+vsnprintf_chk  __ssp_vsnprintf_chk,__vsnprintf_chk  __ssp_chk_fail,vsnprintf
+chk_fail       __chk_fail,__ssp_chk_fail            _exit,poll,raise,sigaction,sigdelset,sigfillset,sigprocmask,write
+TABLE
 
-failure=$objects/chk_fail.cpp.o
-expect "chk_fail defines only __chk_fail" "__chk_fail" "$(exports "$failure")"
-expect "chk_fail calls no stdio and no allocator" "abort signal write" "$(imports "$failure")"
-expect "chk_fail carries its identification string" "1" "$(ident "$failure" | wc -l)"
+# The public names are weak, so that a program with libssp.a may define one
+# itself; the hidden names the routines call each other by are not.
+expect "the public names are weak, the hidden ones not" \
+	"W:__chk_fail W:__snprintf_chk W:__sprintf_chk W:__vsnprintf_chk W:__vsprintf_chk T:__ssp_chk_fail T:__ssp_vsnprintf_chk T:__ssp_vsprintf_chk" \
+	"$("$nm" -g --defined-only "$static" 2>/dev/null | awk 'NF == 3 {print $2 ":" $3}' | sort -t: -k1,1r -k2 | tr '\n' ' ' | sed 's/ $//')"
 
 dynamic=$("$readelf" -dW "$shared")
 expect "libssp.so needs only the C library" "libc.so.6" \
@@ -60,8 +73,13 @@ expect "libssp.so has a SONAME" "libssp.so.1" \
 	"$(sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p' <<<"$dynamic")"
 expect "libssp.so has no text relocations" "" \
 	"$(grep -Eo 'TEXTREL' <<<"$dynamic" | words)"
-expect "libssp.so exports exactly the two routines" "__chk_fail __vsprintf_chk" \
+expect "libssp.so exports exactly the five routines" \
+	"__chk_fail __snprintf_chk __sprintf_chk __vsnprintf_chk __vsprintf_chk" \
 	"$("$nm" -D --defined-only "$shared" | awk '{print $NF}' | words)"
+# The routines' calls of one another are bound when the library is linked:
+# no dynamic relocation names a routine of its own.
+expect "libssp.so binds the calls between its routines itself" "" \
+	"$("$readelf" -rW "$shared" | grep -Eo '\b__(s|vs|sn|vsn)printf_chk\b|\b__chk_fail\b' | words)"
 
 echo "$failures failed"
 exit $((failures > 0))

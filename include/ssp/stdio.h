@@ -1,10 +1,16 @@
 /*
  * <ssp/stdio.h>: checked forms of the <stdio.h> formatters.
  *
- * __vsprintf_chk formats as vsprintf does into a buffer of slen bytes; when
- * the output and its terminating NUL do not fit, it calls __chk_fail, which
- * never returns.  flags is accepted and ignored.  A capacity above INT_MAX is
- * taken as "size unknown": the output is then formatted unchecked.
+ * Each formats as its standard counterpart does into buf, a buffer of slen
+ * bytes, and calls __chk_fail, which never returns, instead of writing past
+ * it; flags is accepted and ignored.
+ *
+ *  - __vsprintf_chk and __sprintf_chk: when the output and its terminating
+ *    NUL do not fit into slen bytes.  A capacity with its top bit set, such
+ *    as (size_t)-1, is taken as "size unknown": the output is then formatted
+ *    unchecked.
+ *  - __vsnprintf_chk and __snprintf_chk: when the bound len is greater than
+ *    slen.  Output cut at len is snprintf's own result, not a failure.
  *
  * Compiled with optimisation and _FORTIFY_SOURCE of 1 or more, a program that
  * includes this header has each vsprintf(buf, fmt, ap) made as a call of
@@ -30,10 +36,23 @@ extern "C" {
 #endif
 
 #if defined(__GNUC__) || defined(__clang__)
-__attribute__((__format__(__printf__, 4, 0)))
+#define __ssp_printf(fmt, args) __attribute__((__format__(__printf__, fmt, args)))
+#else
+#define __ssp_printf(fmt, args)
 #endif
+
+int __sprintf_chk(char *__ssp_restrict buf, int flags, size_t slen,
+                  const char *__ssp_restrict fmt, ...)
+	__ssp_noexcept __ssp_printf(4, 5);
 int __vsprintf_chk(char *__ssp_restrict buf, int flags, size_t slen,
-                   const char *__ssp_restrict fmt, va_list ap) __ssp_noexcept;
+                   const char *__ssp_restrict fmt, va_list ap)
+	__ssp_noexcept __ssp_printf(4, 0);
+int __snprintf_chk(char *__ssp_restrict buf, size_t len, int flags,
+                   size_t slen, const char *__ssp_restrict fmt, ...)
+	__ssp_noexcept __ssp_printf(5, 6);
+int __vsnprintf_chk(char *__ssp_restrict buf, size_t len, int flags,
+                    size_t slen, const char *__ssp_restrict fmt, va_list ap)
+	__ssp_noexcept __ssp_printf(5, 0);
 
 #ifdef __cplusplus
 }

@@ -1,31 +1,31 @@
 // vsprintf_chk.cpp: __vsprintf_chk, vsprintf into a buffer of known capacity.
 
-#include <ssp/stdio.h>
+#include "hidden.h"
 
-#include <ssp/ssp.h>
-
-#include <limits.h>
+#include <stddef.h>
 #include <stdio.h>
 
 __asm__(".ident \"$Id$\"");
 
-extern "C" int __vsprintf_chk(char *buf, [[maybe_unused]] int flags,
-                              size_t slen, const char *fmt,
-                              va_list ap) noexcept
+extern "C" [[gnu::weak]] int __vsprintf_chk(char *buf, [[maybe_unused]] int flags,
+                                            size_t slen, const char *fmt,
+                                            va_list ap) noexcept
 {
-	// A capacity above INT_MAX is no bound for vsnprintf, which POSIX lets
-	// refuse one (EOVERFLOW), as some C libraries do; and callers pass
-	// (size_t)-1 when they cannot tell the size.  Such a capacity means
-	// "unknown" and formats unchecked.  On 32-bit targets this is the top bit
-	// of slen; where size_t is wider the bound stays INT_MAX all the same.
-	if (slen > INT_MAX)
+	// Callers pass (size_t)-1 when they cannot tell the size, and no buffer
+	// has a size with the top bit set: such a capacity means "unknown", and
+	// the output is formatted unchecked.  With a 32-bit size_t these are the
+	// capacities above INT_MAX; every other one bounds vsnprintf.
+	if (static_cast<ptrdiff_t>(slen) < 0)
 		return vsprintf(buf, fmt, ap);
 
 	// rv is the length of the whole output, which with its NUL fits only
-	// when rv < slen; vsnprintf has stopped at slen bytes either way.  A
-	// negative rv is the formatter's error, and goes back as it came.
+	// when rv < slen; vsnprintf has stopped at slen bytes either way.  The
+	// comparison is signed and exact: slen is at most PTRDIFF_MAX here, and
+	// a negative rv, the formatter's error, is below it and goes back as it
+	// came.
 	int rv = vsnprintf(buf, slen, fmt, ap);
-	if (rv >= 0 && static_cast<size_t>(rv) >= slen)
-		__chk_fail();
+	if (rv >= static_cast<ptrdiff_t>(slen))
+		__ssp_chk_fail();
 	return rv;
 }
+SSP_HIDDEN_ALIAS(__vsprintf_chk, __ssp_vsprintf_chk);

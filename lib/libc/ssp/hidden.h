@@ -1,0 +1,28 @@
+// hidden.h: the names under which the library's routines call one another.
+//
+// A routine that another one calls has a hidden alias, bound to the
+// library's own definition when libssp.so or a program with libssp.a is
+// linked: the call costs no PLT hop, and no other object can take it, neither
+// the C library's routines of the same public names nor a program's own.
+// The public names are weak, so that a program linked with libssp.a may
+// define one of them itself without a clash; the library still calls its own.
+#ifndef SSP_HIDDEN_H
+#define SSP_HIDDEN_H
+
+#include <ssp/ssp.h>
+#include <ssp/stdio.h>
+
+extern "C" {
+[[noreturn]] decltype(__chk_fail) __ssp_chk_fail
+	__attribute__((__visibility__("hidden")));
+decltype(__vsprintf_chk) __ssp_vsprintf_chk
+	__attribute__((__visibility__("hidden")));
+decltype(__vsnprintf_chk) __ssp_vsnprintf_chk
+	__attribute__((__visibility__("hidden")));
+}
+
+// After a routine's definition: makes alias its hidden second name.
+#define SSP_HIDDEN_ALIAS(routine, alias) \
+	extern "C" decltype(routine) alias __attribute__((__alias__(#routine)))
+
+#endif

@@ -1,5 +1,7 @@
-// chk_fail_test.cpp: __chk_fail ends the process by SIGABRT with one line on
-// standard error, whatever the program did to SIGABRT beforehand.
+// chk_fail_test.cpp: __chk_fail ends the process by SIGABRT, promptly, with
+// one line on standard error where it can take one, whatever the program
+// did to its signals and its standard error beforehand; no code of the
+// program's runs after the call.
 
 #include <ssp/ssp.h>
 
@@ -8,36 +10,100 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csetjmp>
 #include <csignal>
-#include <unistd.h>
+#include <cstdlib>
+#include <thread>
 
 namespace {
 
 sigjmp_buf back;
 
-struct Disposition {
+// A handler that jumps back into the program: the caller would resume.
+void JumpBack(int) { siglongjmp(back, 1); }
+
+void Catch(int sig, void (*handler)(int))
+{
+	struct sigaction sa = {};
+	sa.sa_handler = handler;
+	sigaction(sig, &sa, nullptr);
+	if (sigsetjmp(back, 1) != 0)
+		_exit(0); // the program got control back
+}
+
+void Block(int sig)
+{
+	sigset_t set;
+	sigemptyset(&set);
+	sigaddset(&set, sig);
+	sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+// Standard error a pipe whose reader has gone.
+void BrokenPipe()
+{
+	int fds[2];
+	if (pipe(fds) != 0)
+		_exit(2);
+	close(fds[0]);
+	dup2(fds[1], STDERR_FILENO);
+}
+
+// Standard error a pipe that is full and that nobody reads.
+void FullPipe()
+{
+	int fds[2];
+	if (pipe(fds) != 0)
+		_exit(2);
+	fcntl(fds[1], F_SETFL, O_NONBLOCK);
+	static const char chunk[4096] = {};
+	while (write(fds[1], chunk, sizeof chunk) > 0 || errno == EINTR) {
+	}
+	while (write(fds[1], chunk, 1) > 0) {
+	}
+	fcntl(fds[1], F_SETFL, 0);
+	dup2(fds[1], STDERR_FILENO);
+}
+
+struct Hostility {
 	const char *name;
 	void (*arrange)();
+	bool message; // the line reaches the test's standard error
 };
 
-const Disposition kDispositions[] = {
-	{"Default", [] {}},
-	{"Ignored", [] { std::signal(SIGABRT, SIG_IGN); }},
-	{"Blocked",
+const Hostility kHostilities[] = {
+	// What the program did to SIGABRT.
+	{"Default", [] {}, true},
+	{"SigabrtIgnored", [] { std::signal(SIGABRT, SIG_IGN); }, true},
+	{"SigabrtBlocked", [] { Block(SIGABRT); }, true},
+	{"SigabrtHandlerReturns", [] { std::signal(SIGABRT, [](int) {}); }, true},
+	{"SigabrtHandlerJumpsBack", [] { Catch(SIGABRT, JumpBack); }, true},
+	{"SigabrtHandlerOfAnotherThread",
 	 [] {
-		 sigset_t set;
-		 sigemptyset(&set);
-		 sigaddset(&set, SIGABRT);
-		 sigprocmask(SIG_BLOCK, &set, nullptr);
-	 }},
-	{"HandlerReturns", [] { std::signal(SIGABRT, [](int) {}); }},
-	{"HandlerJumpsBack",
+		 std::thread([] { std::signal(SIGABRT, [](int) { _exit(0); }); }).join();
+	 },
+	 true},
+	// What standard error is.
+	{"StderrClosed", [] { close(STDERR_FILENO); }, false},
+	{"StderrBrokenPipe", BrokenPipe, false},
+	{"StderrBrokenPipeSigpipeJumpsBack",
 	 [] {
-		 std::signal(SIGABRT, [](int) { siglongjmp(back, 1); });
-		 if (sigsetjmp(back, 1) != 0)
-			 _exit(0); // the handler got control back
-	 }},
+		 BrokenPipe();
+		 Catch(SIGPIPE, JumpBack);
+	 },
+	 false},
+	{"StderrFullPipe", FullPipe, false},
+	{"StderrFullPipeAlarmJumpsBack",
+	 [] {
+		 FullPipe();
+		 Catch(SIGALRM, JumpBack);
+		 alarm(1);
+	 },
+	 false},
 };
 
 TEST(ChkFail, CallsReachThisLibrary)
@@ -45,20 +111,27 @@ TEST(ChkFail, CallsReachThisLibrary)
 	EXPECT_THIS_LIBRARYS(__chk_fail);
 }
 
-class ChkFailDeathTest : public testing::TestWithParam<Disposition> {};
+class ChkFailDeathTest : public testing::TestWithParam<Hostility> {};
 
-TEST_P(ChkFailDeathTest, EndsBySigabrtWithItsMessage)
+TEST_P(ChkFailDeathTest, EndsBySigabrtPromptly)
 {
+	const Hostility &setup = GetParam();
 	EXPECT_EXIT(
 		{
-			GetParam().arrange();
+			// Should __chk_fail hang, the test ends all the same.
+			std::thread([] {
+				sleep(20);
+				_exit(99);
+			}).detach();
+			setup.arrange();
 			__chk_fail();
 		},
-		testing::KilledBySignal(SIGABRT), kChkFailMessage);
+		testing::KilledBySignal(SIGABRT),
+		setup.message ? kChkFailMessage : "^$");
 }
 
 INSTANTIATE_TEST_SUITE_P(
-	ChkFail, ChkFailDeathTest, testing::ValuesIn(kDispositions),
+	ChkFail, ChkFailDeathTest, testing::ValuesIn(kHostilities),
 	[](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

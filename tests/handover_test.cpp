@@ -247,7 +247,9 @@ struct ResultCase {
 	bool fails; // else the result comes back unchanged
 };
 
-const ResultCase kResults[] = {
+std::vector<ResultCase> Results()
+{
+	std::vector<ResultCase> results{
 	{16, 0, false},          {16, 15, false},
 	{16, 16, true},          {16, 17, true},
 	{16, INT_MAX, true},     {16, -1, false},
@@ -260,10 +262,16 @@ const ResultCase kResults[] = {
 	{kTopBit, 0, false},     {kTopBit, INT_MAX, false},
 	{kTopBit, -1, false},    {kTopBit, INT_MIN, false},
 	{kAllOnes32, INT_MAX, false}, {kAllOnes32, -1, false},
-	{kLargestSize, INT_MAX, false}, {kLargestSize, INT_MIN, false},
-	{kUnknown, INT_MAX, false},     {kUnknown, -1, false},
 	{SIZE_MAX, 0, false},         {SIZE_MAX, INT_MIN, false},
-};
+	};
+	// The edges of the unchecked road where size_t is wider.
+	if (SIZE_MAX != kAllOnes32)
+		results.insert(results.end(), {{kLargestSize, INT_MAX, false},
+		                               {kLargestSize, INT_MIN, false},
+		                               {kUnknown, INT_MAX, false},
+		                               {kUnknown, -1, false}});
+	return results;
+}
 
 class Result : public testing::TestWithParam<ResultCase> {
 protected:
@@ -291,7 +299,7 @@ TEST_P(Result, ReturnedUnlessTheOutputAndItsNulDoNotFit)
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(SprintfFamily, Result, testing::ValuesIn(kResults),
+INSTANTIATE_TEST_SUITE_P(SprintfFamily, Result, testing::ValuesIn(Results()),
                          [](const auto &info) {
 	                         const ResultCase &c = info.param;
 	                         return "Slen" + SlenName(c.slen) + "_Result" +

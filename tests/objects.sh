@@ -57,7 +57,7 @@ sprintf_chk    __sprintf_chk                        __ssp_vsprintf_chk
 vsprintf_chk   __ssp_vsprintf_chk,__vsprintf_chk    __ssp_chk_fail,vsnprintf,vsprintf
 snprintf_chk   __snprintf_chk                       __ssp_vsnprintf_chk
 vsnprintf_chk  __ssp_vsnprintf_chk,__vsnprintf_chk  __ssp_chk_fail,vsnprintf
-chk_fail       __chk_fail,__ssp_chk_fail            _exit,poll,raise,sigaction,sigdelset,sigfillset,sigprocmask,write
+chk_fail       __chk_fail,__ssp_chk_fail            _exit,poll,raise,sigdelset,sigfillset,signal,sigprocmask,write
 TABLE
 
 # The public names are weak, so that a program with libssp.a may define one

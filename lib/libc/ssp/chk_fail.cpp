@@ -29,9 +29,7 @@ extern "C" [[gnu::weak]] void __chk_fail(void) noexcept
 	// SIGABRT at its default action, raised while still blocked and
 	// delivered when it alone is unblocked; should anything survive that,
 	// _exit runs no handler at all.
-	struct sigaction dfl = {};
-	dfl.sa_handler = SIG_DFL;
-	sigaction(SIGABRT, &dfl, nullptr);
+	signal(SIGABRT, SIG_DFL);
 	raise(SIGABRT);
 	sigdelset(&mask, SIGABRT);
 	sigprocmask(SIG_SETMASK, &mask, nullptr);

@@ -120,7 +120,7 @@ TEST_P(ChkFailDeathTest, EndsBySigabrtPromptly)
 		{
 			// Should __chk_fail hang, the test ends all the same.
 			std::thread([] {
-				sleep(20);
+				sleep(10);
 				_exit(99);
 			}).detach();
 			setup.arrange();

@@ -15,6 +15,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +52,34 @@ TEST(VsprintfChk, NegativeResultPassesThroughOnEveryRoad)
 		EXPECT_EQ(Format(buf, 0, slen, "%ls", bad.wide), bad.rv) << slen;
 		EXPECT_EQ(errno, bad.error) << slen;
 	}
+}
+
+// Where size_t is wider than 32 bits, a capacity of 2 GiB is a size like
+// any other: output of more than 2^31 characters stops at it, and vsnprintf
+// reports an output too long for an int (negative) or __chk_fail ends it.
+TEST(VsprintfChk, KnownCapacityOf2GiBIsNeverExceeded)
+{
+	if (sizeof(std::size_t) <= 4)
+		GTEST_SKIP() << "2 GiB is an unknown capacity where size_t has 32 bits";
+	std::optional<GuardedBuffer> buf;
+	try {
+		buf.emplace(kTopBit);
+	} catch (const std::exception &) {
+		GTEST_SKIP() << "no room for a buffer of 2 GiB";
+	}
+	// INT_MAX spaces and one more character: 2^31 in all.
+	EXPECT_EXIT(
+		{
+			volatile int width = INT_MAX; // unseen by the format checker
+			const int rv = Format(buf->data(), 0, kTopBit, "%*s%s", width, "", "x");
+			_exit(rv < 0 ? 0 : 1);
+		},
+		[](int status) {
+			return testing::ExitedWithCode(0)(status) ||
+			       testing::KilledBySignal(SIGABRT)(status);
+		},
+		"");
+	EXPECT_TRUE(buf->front_untouched());
 }
 
 TEST(VsprintfChk, CallsReachThisLibrary)

@@ -1,50 +1,100 @@
 #!/bin/bash
-# budget.sh: the instructions of __vsprintf_chk, counted by callgrind, against
-# their budgets.  Callgrind counts instructions, so the figures are the same
-# on every run.
+# budget.sh: the instructions that each checked formatter executes of its
+# own on each road, against their budgets.  Both counts are of instructions,
+# not time, and the same on every run:
+#  - natively, callgrind's exclusive count of the routine;
+#  - for another target, the instructions that qemu-user executes inside the
+#    routine, one translation block per instruction (-singlestep), each
+#    logged (-d exec,nochain) when its address lies in the routine (-dfilter).
+# The library calls the C library's routines through the GOT (-fno-plt), so
+# no PLT stub runs on the way; binding is done at start-up (LD_BIND_NOW).
 #
-#   budget.sh VALGRIND CALLGRIND_ANNOTATE vsprintf_chk_budget
+#   budget.sh callgrind TOOLCHAIN VALGRIND CALLGRIND_ANNOTATE budget
+#   budget.sh qemu TOOLCHAIN "EMULATOR [ARGS...]" budget
 set -u
-valgrind=$1 annotate=$2 program=$3
-calls=10000 # as in vsprintf_chk_budget.cpp
+counter=$1 toolchain=$2
+if [ "$counter" = callgrind ]; then
+	valgrind=$3 annotate=$4 program=$5
+else
+	read -r -a emulator <<<"$3"
+	program=$4
+fi
 failures=0
-out=$(mktemp)
-trap 'rm -f "$out"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
-# cost KIND FORMAT FUNCTION [--inclusive=yes]: FUNCTION's instructions per
-# call in a run of KIND on FORMAT.  Binding is done at start-up, so that
-# no lazy binding is counted.
-cost() {
-	LD_BIND_NOW=1 "$valgrind" --tool=callgrind --callgrind-out-file="$out" \
-		"$program" "$1" "$2" >/dev/null 2>&1 || { echo "(run failed)"; return; }
-	"$annotate" "${@:4}" "$out" 2>/dev/null |
-		awk -v fn="$3" -v calls=$calls \
-			'index($0, fn) { gsub(",", "", $1); printf "%.2f\n", $1 / calls; exit }'
-}
-
-# check WHAT FIGURE BUDGET
-check() {
-	if awk -v a="$2" -v b="$3" 'BEGIN { exit !(a + 0 == a && a <= b) }'; then
-		printf 'ok:   %-52s %8s (budget %s)\n' "$1" "$2" "$3"
+# count ROUTINE ROAD: the instructions of __ROUTINE_chk in one call.
+count() {
+	local out=$work/$1-$2
+	if [ "$counter" = callgrind ]; then
+		LD_BIND_NOW=1 "$valgrind" --tool=callgrind --callgrind-out-file="$out" \
+			"$program" "$1" "$2" >/dev/null 2>&1
+		[ -s "$out" ] || { echo "(run failed)"; return; }
+		# The routine appears under its public name or its hidden alias.
+		"$annotate" --threshold=100 "$out" 2>/dev/null |
+			awk -v a=":__$1_chk " -v b=":__ssp_$1_chk " \
+				'index($0, a) || index($0, b) { gsub(",", "", $1); n += $1 } END { print n + 0 }'
 	else
-		printf 'FAIL: %-52s %8s (budget %s)\n' "$1" "$2" "$3"
-		failures=$((failures + 1))
+		local where
+		where=$("${emulator[@]}" "$program" --where "$1") || { echo "(no address)"; return; }
+		LD_BIND_NOW=1 "${emulator[@]}" -singlestep -d exec,nochain -dfilter "$where" \
+			-D "$out" "$program" "$1" "$2" >/dev/null 2>&1
+		grep -c '^Trace' "$out"
 	fi
 }
 
-check "own instructions per call, checked road" \
-	"$(cost checked d ':__vsprintf_chk ')" 18
-check "own instructions per call, unchecked road" \
-	"$(cost unchecked d ':__vsprintf_chk ')" 6
-for fmt in empty d; do
-	checked=$(cost checked $fmt 'CallChecked(' --inclusive=yes)
-	bare=$(cost bare $fmt 'CallBare(' --inclusive=yes)
-	ratio=$(awk -v a="$checked" -v b="$bare" 'BEGIN { printf "%.4f", a / b }')
-	budget=$([ $fmt = empty ] && echo 1.06 || echo 1.03)
-	label=$([ $fmt = empty ] && echo '""' || echo '"%d"')
-	echo "      whole call on $label: checked $checked, bare vsnprintf $bare instructions"
-	check "whole checked call / bare vsnprintf call on $label" "$ratio" "$budget"
-done
+# The budgets of each toolchain: the counts measured, which are the floor of
+# what it makes of the code.  The unchecked road is the sprintf family's
+# only; fails counts up to the call of __chk_fail.  A variadic routine's own
+# count is its building of the list and its call of the va_list form, whose
+# own count comes on top.
+budgets() {
+	case $toolchain in
+	GNU-x86_64) cat <<'TABLE' ;;
+vsprintf   fits 14  unchecked 5  negative 14  fails 13
+sprintf    fits 15  unchecked 15 negative 15  fails 13
+vsnprintf  fits 5   negative 5   fails 4
+snprintf   fits 14  negative 14  fails 12
+TABLE
+	Clang-x86_64) cat <<'TABLE' ;;
+vsprintf   fits 13  unchecked 7  negative 13  fails 12
+sprintf    fits 15  unchecked 15 negative 15  fails 13
+vsnprintf  fits 7   negative 7   fails 4
+snprintf   fits 14  negative 14  fails 12
+TABLE
+	GNU-powerpc) cat <<'TABLE' ;;
+vsprintf   fits 27  unchecked 24 negative 27  fails 25
+sprintf    fits 31  unchecked 31 negative 31  fails 26
+vsnprintf  fits 21  negative 21  fails 14
+snprintf   fits 30  negative 30  fails 25
+TABLE
+	*) echo "no budgets for $toolchain" >&2 ;;
+	esac
+}
 
-echo "$failures failed"
+run=("$program")
+[ "$counter" = qemu ] && run=("${emulator[@]}" "$program")
+"${run[@]}" vsprintf fits
+status=$?
+if [ $status -ne 0 ]; then
+	echo "FAIL: the budget program does not call libssp.so's routines (exit $status)"
+	failures=$((failures + 1))
+fi
+
+while read -r routine roads; do
+	set -- $roads
+	while [ $# -ge 2 ]; do
+		road=$1 budget=$2
+		shift 2
+		n=$(count "$routine" "$road")
+		if [ "$n" -eq "$n" ] 2>/dev/null && [ "$n" -gt 0 ] && [ "$n" -le "$budget" ]; then
+			printf 'ok:   %-16s %-10s %4s instructions (budget %s)\n' "__${routine}_chk" "$road" "$n" "$budget"
+		else
+			printf 'FAIL: %-16s %-10s %4s instructions (budget %s)\n' "__${routine}_chk" "$road" "$n" "$budget"
+			failures=$((failures + 1))
+		fi
+	done
+done < <(budgets)
+
+echo "$toolchain budget: $failures failed"
 exit $((failures > 0))

@@ -72,7 +72,9 @@ void FullPipe()
 struct Hostility {
 	const char *name;
 	void (*arrange)();
-	bool message; // the line reaches the test's standard error
+	bool message;   // the line reaches the test's standard error
+	bool emulable = true; // false: qemu-user's own report of the signal
+	                      // would block on the full pipe, after the end
 };
 
 const Hostility kHostilities[] = {
@@ -96,14 +98,14 @@ const Hostility kHostilities[] = {
 		 Catch(SIGPIPE, JumpBack);
 	 },
 	 false},
-	{"StderrFullPipe", FullPipe, false},
+	{"StderrFullPipe", FullPipe, false, false},
 	{"StderrFullPipeAlarmJumpsBack",
 	 [] {
 		 FullPipe();
 		 Catch(SIGALRM, JumpBack);
 		 alarm(1);
 	 },
-	 false},
+	 false, false},
 };
 
 TEST(ChkFail, CallsReachThisLibrary)
@@ -116,6 +118,10 @@ class ChkFailDeathTest : public testing::TestWithParam<Hostility> {};
 TEST_P(ChkFailDeathTest, EndsBySigabrtPromptly)
 {
 	const Hostility &setup = GetParam();
+#ifdef SSP_TEST_EMULATED
+	if (!setup.emulable)
+		GTEST_SKIP() << "the emulator reports the signal on the full pipe and blocks";
+#endif
 	EXPECT_EXIT(
 		{
 			// Should __chk_fail hang, the test ends all the same.

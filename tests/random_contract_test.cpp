@@ -221,7 +221,7 @@ void RunCase(unsigned long long seed)
 
 	// Capacities around the output's length and at the edges.
 	const std::vector<std::size_t> around = {0, 1, length - 1, length, length + 1,
-	                                         length + 2, r() % (2 * length + 8)};
+	                                         length + 2, static_cast<std::size_t>(r() % (2 * length + 8))};
 	std::size_t slen = around[r() % around.size()];
 	if (r() % 8 == 0)
 		slen = Pick(r, std::vector<std::size_t>{SIZE_MAX, kAllOnes32, INT_MAX});
@@ -257,11 +257,15 @@ void RunCase(unsigned long long seed)
 	                             : bounded           ? std::min(len, length + 1)
 	                                                 : length + 1;
 	GuardedBuffer buf(capacity);
+	// In a child process either way, so that an unexpected __chk_fail ends
+	// only the child, and the seed above is printed.
 	if (fails) {
 		EXPECT_EXIT(Call(entry, buf.data(), len, flags, slen, s),
 		            testing::KilledBySignal(SIGABRT), kChkFailMessage);
 	} else {
-		EXPECT_EQ(Call(entry, buf.data(), len, flags, slen, s), n);
+		EXPECT_EXIT(_exit(Call(entry, buf.data(), len, flags, slen, s) == n ? 0 : 1),
+		            testing::ExitedWithCode(0), "^$")
+			<< "exit code 1: a result other than " << n;
 	}
 	if (n >= 0) {
 		EXPECT_EQ(buf.contents(),

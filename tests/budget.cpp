@@ -1,0 +1,108 @@
+// budget.cpp: one call of a checked formatter on one road, whose
+// instructions budget.sh counts (under callgrind natively, under qemu for
+// other targets):
+//
+//   budget ROUTINE ROAD     ROUTINE: sprintf, vsprintf, snprintf, vsnprintf
+//                           ROAD: fits, unchecked, negative, fails
+//   budget --where ROUTINE  prints the address and size of __ROUTINE_chk
+//                           in libssp.so, as loaded into this program
+//
+// fits formats "%d" into a roomy buffer, unchecked does the same with an
+// unknown capacity (the sprintf family's second road), negative converts a
+// wide character that the C locale cannot, and fails ends in __chk_fail.
+// Exits 3 when the routine called is not libssp.so's.
+
+#include <ssp/stdio.h>
+
+#include "provenance.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int Vsprintf(char *buf, std::size_t slen, const char *fmt, ...)
+{
+	va_list ap;
+	va_start(ap, fmt);
+	const int rv = __vsprintf_chk(buf, 0, slen, fmt, ap);
+	va_end(ap);
+	return rv;
+}
+
+int Vsnprintf(char *buf, std::size_t len, std::size_t slen, const char *fmt, ...)
+{
+	va_list ap;
+	va_start(ap, fmt);
+	const int rv = __vsnprintf_chk(buf, len, 0, slen, fmt, ap);
+	va_end(ap);
+	return rv;
+}
+
+const void *Routine(const std::string &name)
+{
+	if (name == "sprintf")
+		return reinterpret_cast<const void *>(&__sprintf_chk);
+	if (name == "vsprintf")
+		return reinterpret_cast<const void *>(&__vsprintf_chk);
+	if (name == "snprintf")
+		return reinterpret_cast<const void *>(&__snprintf_chk);
+	if (name == "vsnprintf")
+		return reinterpret_cast<const void *>(&__vsnprintf_chk);
+	return nullptr;
+}
+
+int Where(const std::string &name)
+{
+	void *lib = dlopen("libssp.so.1", RTLD_NOW | RTLD_NOLOAD);
+	void *at = lib ? dlsym(lib, ("__" + name + "_chk").c_str()) : nullptr;
+	Dl_info info;
+	ElfW(Sym) *sym = nullptr;
+	if (at == nullptr || !dladdr1(at, &info, reinterpret_cast<void **>(&sym),
+	                              RTLD_DL_SYMENT) || sym == nullptr)
+		return 2;
+	std::printf("0x%jx+%ju\n", static_cast<std::uintmax_t>(reinterpret_cast<std::uintptr_t>(at)),
+	            static_cast<std::uintmax_t>(sym->st_size));
+	return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	if (argc == 3 && !std::strcmp(argv[1], "--where"))
+		return Where(argv[2]);
+	if (argc != 3 || Routine(argv[1]) == nullptr) {
+		std::fprintf(stderr, "usage: budget ROUTINE ROAD | budget --where ROUTINE\n");
+		return 2;
+	}
+	if (!IsThisLibrarys(Routine(argv[1])))
+		return 3;
+	const std::string routine = argv[1], road = argv[2];
+	char buf[64];
+	const wchar_t bad[] = {0x20AC, 0};
+	// The format, its argument and the capacity of each road.
+	const bool negative = road == "negative";
+	const char *fmt = negative ? "%ls" : "%d";
+	const void *arg = negative ? static_cast<const void *>(bad) : nullptr;
+	const std::size_t slen = road == "unchecked" ? SIZE_MAX : road == "fails" ? 4 : sizeof buf;
+	const std::size_t len = road == "fails" ? 5 : 4;
+	const int value = 1234567;
+	int rv;
+	if (routine == "sprintf")
+		rv = negative ? __sprintf_chk(buf, 0, slen, fmt, arg) : __sprintf_chk(buf, 0, slen, fmt, value);
+	else if (routine == "vsprintf")
+		rv = negative ? Vsprintf(buf, slen, fmt, arg) : Vsprintf(buf, slen, fmt, value);
+	else if (routine == "snprintf")
+		rv = negative ? __snprintf_chk(buf, len, 0, slen, fmt, arg)
+		              : __snprintf_chk(buf, len, 0, slen, fmt, value);
+	else
+		rv = negative ? Vsnprintf(buf, len, slen, fmt, arg) : Vsnprintf(buf, len, slen, fmt, value);
+	return (negative ? rv < 0 : rv == 7) ? 0 : 1;
+}

@@ -1,63 +1,87 @@
 #!/bin/bash
-# fortify.sh: programs that call vsprintf, built with _FORTIFY_SOURCE at
-# levels 1 to 3 and through __builtin___vsprintf_chk, with GCC and Clang,
-# linked with libssp.so and with libssp.a, reach this library's routine
-# with the size of the buffer.
+# fortify.sh: the calls of tests/fortify/cases.c, built with _FORTIFY_SOURCE
+# at levels 1 to 3, in C with GCC and Clang and in C++ with both (<cstdio>
+# included before <ssp/stdio.h> and after it), linked with libssp.so and
+# with libssp.a.  Each checked call fits up to its size less one and ends in
+# this library's __chk_fail at its size; each call with no size known runs
+# unchecked.
 #
-#   fortify.sh SOURCE_DIR libssp.so libssp.a
+#   fortify.sh glibc|musl SOURCE_DIR libssp.so libssp.a
+#
+# musl: C only, with musl-gcc and with Clang on musl's headers, crt files
+# and libc.
 set -u
-src=$1 shared=$2 static=$3
+libc=$1 src=$2 shared=$3 static=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0 runs=0
 
-# expect WHAT PROGRAM ARGS... NAME: the program prints "hello, NAME", and
-# ends by SIGABRT with this library's message when NAME is "big wide world".
-expect() {
-	local what=$1 fits overflow status
-	shift
-	runs=$((runs + 1))
-	fits=$("$@" 2>&1)
-	overflow=$("${@:1:$#-1}" 'big wide world' 2>&1)
-	status=$?
-	if [ "$fits" != "hello, ${*: -1}" ]; then
-		echo "FAIL: $what: text that fits printed: $fits"
-		failures=$((failures + 1))
-	elif [ $status -ne 134 ] || ! grep -q 'caught a buffer overflow' <<<"$overflow"; then
-		echo "FAIL: $what: overflow ended with status $status: $overflow"
-		failures=$((failures + 1))
-	else
-		echo "ok: $what"
-	fi
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+musl=/usr/lib/$(uname -m)-linux-musl
+clang_musl() {
+	clang -nostdinc -isystem /usr/include/$(uname -m)-linux-musl \
+		-isystem "$(clang -print-resource-dir)/include" -nostdlib \
+		-Wl,-dynamic-linker,/lib/ld-musl-$(uname -m).so.1 \
+		"$musl/Scrt1.o" "$musl/crti.o" "$@" -L"$musl" -lc \
+		"$(gcc -print-libgcc-file-name)" "$musl/crtn.o"
 }
 
-for cc in gcc clang; do
-	for level in 1 2 3 builtin; do
-		if [ $level = builtin ]; then
-			flags="-O2 -DGREET_BUILTIN"
-		else
-			flags="-O2 -D_FORTIFY_SOURCE=$level"
-		fi
+# The compilers: a name, and the command that compiles and links a program.
+if [ "$libc" = musl ]; then
+	builds=("musl-gcc:musl-gcc -x c" "clang:clang_musl -x c")
+else
+	builds=("gcc:gcc -x c" "clang:clang -x c"
+		"g++:g++ -x c++" "g++-cstdio-first:g++ -x c++ -DCSTDIO_FIRST"
+		"clang++:clang++ -x c++" "clang++-cstdio-first:clang++ -x c++ -DCSTDIO_FIRST")
+fi
+
+# check WHAT PROGRAM CASE SIZE
+check() {
+	local what="$1 $3" out status
+	runs=$((runs + 1))
+	if [ "$4" = none ]; then
+		out=$("$2" "$3" 20 2>&1)
+		[ "$out" = ok ] || { fail "$what: unchecked call of 20 characters: $out"; return; }
+		echo "ok: $what, unchecked"
+		return
+	fi
+	out=$("$2" "$3" $(($4 - 1)) 2>&1)
+	[ "$out" = ok ] || { fail "$what: $(($4 - 1)) characters did not fit: $out"; return; }
+	out=$("$2" "$3" "$4" 2>&1)
+	status=$?
+	if [ $status -ne 134 ] || ! grep -q 'ssp: a checked call caught a buffer overflow' <<<"$out"; then
+		fail "$what: $4 characters ended with status $status: $out"
+		return
+	fi
+	echo "ok: $what, checked at $4"
+}
+
+for build in "${builds[@]}"; do
+	name=${build%%:*} command=${build#*:}
+	for level in 1 2 3; do
 		for linkage in shared static; do
-			what="$cc $level $linkage"
-			exe=$work/greet-$cc-$level-$linkage
+			what="$name level $level $linkage"
+			exe=$work/cases-$name-$level-$linkage
 			if [ $linkage = shared ]; then
 				libs="$shared -Wl,-rpath,$(dirname "$shared")"
 			else
 				libs=$static
 			fi
 			# shellcheck disable=SC2086
-			if ! $cc $flags -Wall -Wextra -Werror -I"$src/include" \
-				"$src/tests/fortify/greet.c" $libs -o "$exe"; then
-				echo "FAIL: $what: does not build"
-				runs=$((runs + 1)) failures=$((failures + 1))
+			if ! $command -O2 -D_FORTIFY_SOURCE=$level -Wall -Wextra -Werror \
+				-I"$src/include" "$src/tests/fortify/cases.c" -x none $libs \
+				-o "$exe" 2>"$exe.log"; then
+				runs=$((runs + 1))
+				fail "$what: does not build"
+				head -5 "$exe.log"
 				continue
 			fi
-			expect "$what" "$exe" world
-			# Only level 3 sees a size known at run time.
-			[ $level = 3 ] && expect "$what heap" "$exe" -heap 16 world
+			while read -r case size; do
+				check "$what" "$exe" "$case" "$size"
+			done < <("$exe" --list)
 		done
 	done
 done
-echo "$((runs - failures)) passed, $failures failed"
+echo "fortify ($libc): $((runs - failures)) passed, $failures failed"
 exit $((failures > 0))

@@ -1,9 +1,9 @@
 #!/bin/bash
 # objects.sh: what libssp.a's objects and libssp.so import, define and carry.
 #
-#   objects.sh AR NM READELF libssp.a libssp.so
+#   objects.sh AR NM READELF libssp.a libssp.so LIBC_SONAME
 set -u
-ar=$1 nm=$2 readelf=$3 static=$4 shared=$5
+ar=$1 nm=$2 readelf=$3 static=$4 shared=$5 libc=$6
 failures=0
 
 expect() { # what, expected, actual
@@ -67,7 +67,7 @@ expect "the public names are weak, the hidden ones not" \
 	"$("$nm" -g --defined-only "$static" 2>/dev/null | awk 'NF == 3 {print $2 ":" $3}' | sort -t: -k1,1r -k2 | tr '\n' ' ' | sed 's/ $//')"
 
 dynamic=$("$readelf" -dW "$shared")
-expect "libssp.so needs only the C library" "libc.so.6" \
+expect "libssp.so needs only the C library" "$libc" \
 	"$(sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' <<<"$dynamic" | words)"
 expect "libssp.so has a SONAME" "libssp.so.1" \
 	"$(sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p' <<<"$dynamic")"

@@ -1,0 +1,259 @@
+/*
+ * contract_c_test: the four checked formatters and __chk_fail from C, with
+ * the real C library's formatters, into buffers that end against an
+ * inaccessible page; each overflow ends a child process, whose end and
+ * buffer (shared memory) the parent reads.  Runs where GoogleTest cannot
+ * (a C library without a C++ library built for it, such as musl).
+ *
+ *     contract_c_test      prints each case and "N passed, N failed"
+ */
+#include <ssp/ssp.h>
+#include <ssp/stdio.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+static int passed, failed;
+
+static void report(int ok, const char *what)
+{
+	printf("%s: %s\n", ok ? "ok" : "FAIL", what);
+	if (ok)
+		++passed;
+	else
+		++failed;
+}
+
+/* size bytes that end against an inaccessible page, filled with '~'. */
+static char *guarded(size_t size)
+{
+	size_t page = (size_t)sysconf(_SC_PAGESIZE);
+	size_t open = (size + page) / page * page;
+	char *map = mmap(NULL, open + page, PROT_READ | PROT_WRITE,
+	                 MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+	if (map == MAP_FAILED || mprotect(map + open, page, PROT_NONE) != 0)
+		return NULL;
+	memset(map, '~', open);
+	return map + open - size;
+}
+
+enum entry { SPRINTF, VSPRINTF, SNPRINTF, VSNPRINTF };
+static const char *const names[] = {"__sprintf_chk", "__vsprintf_chk",
+                                    "__snprintf_chk", "__vsnprintf_chk"};
+
+static int call_v(enum entry e, char *buf, size_t len, size_t slen,
+                  const char *fmt, ...)
+{
+	va_list ap;
+	int rv;
+	va_start(ap, fmt);
+	rv = e == VSPRINTF ? __vsprintf_chk(buf, -1, slen, fmt, ap)
+	                   : __vsnprintf_chk(buf, len, -1, slen, fmt, ap);
+	va_end(ap);
+	return rv;
+}
+
+static int call(enum entry e, char *buf, size_t len, size_t slen, const char *arg)
+{
+	switch (e) {
+	case SPRINTF: return __sprintf_chk(buf, 1, slen, "%s", arg);
+	case SNPRINTF: return __snprintf_chk(buf, len, 1, slen, "%s", arg);
+	default: return call_v(e, buf, len, slen, "%s", arg);
+	}
+}
+
+/* Runs the call in a child: its exit status, or 128 + the signal. */
+static int in_child(enum entry e, char *buf, size_t len, size_t slen,
+                    const char *arg, int *rv)
+{
+	int *shared = mmap(NULL, sizeof *shared, PROT_READ | PROT_WRITE,
+	                   MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+	int status;
+	pid_t child = fork();
+	if (child == 0) {
+		dup2(open("/dev/null", O_WRONLY), STDERR_FILENO);
+		*shared = call(e, buf, len, slen, arg);
+		_exit(0);
+	}
+	waitpid(child, &status, 0);
+	*rv = *shared;
+	munmap(shared, sizeof *shared);
+	return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+/* A case: the entry, the bound (snprintf family), the capacity, the string;
+ * whether it ends in __chk_fail, and what the buffer then holds (a text and
+ * its NUL; NULL: nothing written). */
+static const struct {
+	enum entry entry;
+	size_t len, slen;
+	const char *arg;
+	int fails;
+	const char *text;
+} cases[] = {
+	{SPRINTF, 0, 16, "hello, world", 0, "hello, world"},
+	{SPRINTF, 0, 6, "hello", 0, "hello"},
+	{SPRINTF, 0, 5, "hello", 1, "hell"},
+	{SPRINTF, 0, 1, "", 0, ""},
+	{SPRINTF, 0, 0, "", 1, NULL},
+	{SPRINTF, 0, SIZE_MAX, "unchecked", 0, "unchecked"},
+	{VSPRINTF, 0, 6, "hello", 0, "hello"},
+	{VSPRINTF, 0, 5, "hello", 1, "hell"},
+	{VSPRINTF, 0, 1, "x", 1, ""},
+	{VSPRINTF, 0, 0, "hello", 1, NULL},
+	{VSPRINTF, 0, INT_MAX, "checked", 0, "checked"},
+	{VSPRINTF, 0, SIZE_MAX, "unchecked", 0, "unchecked"},
+	{SNPRINTF, 16, 16, "hello", 0, "hello"},
+	{SNPRINTF, 4, 16, "hello", 0, "hel"},
+	{SNPRINTF, 5, 5, "hello", 0, "hell"},
+	{SNPRINTF, 17, 16, "hi", 1, NULL},
+	{SNPRINTF, 0, 0, "hello", 0, NULL},
+	{SNPRINTF, 4, SIZE_MAX, "hello", 0, "hel"},
+	{VSNPRINTF, 6, 6, "hello", 0, "hello"},
+	{VSNPRINTF, 1, 1, "hello", 0, ""},
+	{VSNPRINTF, 1, 0, "", 1, NULL},
+	{VSNPRINTF, SIZE_MAX, 16, "hi", 1, NULL},
+	{VSNPRINTF, 0, 16, "hello", 0, NULL},
+};
+
+static void contract(void)
+{
+	size_t i;
+	for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+		const char *text = cases[i].text;
+		size_t slen = cases[i].slen;
+		/* Where slen is no real size, just what may be written. */
+		size_t room = slen <= 4096 ? slen
+		              : cases[i].entry >= SNPRINTF ? cases[i].len
+		                                           : strlen(cases[i].arg) + 1;
+		char *buf = guarded(room);
+		char what[160], expected[64];
+		int rv = 0, end, ok;
+		memset(expected, '~', sizeof expected);
+		if (text != NULL)
+			memcpy(expected, text, strlen(text) + 1);
+		end = in_child(cases[i].entry, buf, cases[i].len, slen, cases[i].arg, &rv);
+		ok = cases[i].fails ? end == 128 + SIGABRT
+		                    : end == 0 && rv == (int)strlen(cases[i].arg);
+		ok = ok && memcmp(buf, expected, room < sizeof expected ? room : sizeof expected) == 0;
+		snprintf(what, sizeof what, "%s len %zu slen %zu \"%s\": %s", names[cases[i].entry],
+		         cases[i].len, slen, cases[i].arg, cases[i].fails ? "fails" : "fits");
+		report(ok, what);
+	}
+}
+
+/* A conversion that fails passes its result and errno through. */
+static void negative(void)
+{
+	static const wchar_t euro[] = {0x20AC, 0};
+	char buf[32], what[96];
+	int e;
+	for (e = SPRINTF; e <= VSNPRINTF; ++e) {
+		int rv;
+		errno = 0;
+		switch (e) {
+		case SPRINTF: rv = __sprintf_chk(buf, 0, sizeof buf, "%ls", euro); break;
+		case SNPRINTF: rv = __snprintf_chk(buf, 8, 0, sizeof buf, "%ls", euro); break;
+		default: rv = call_v((enum entry)e, buf, 8, sizeof buf, "%ls", euro);
+		}
+		snprintf(what, sizeof what, "%s passes a failed conversion through", names[e]);
+		report(rv < 0 && errno == EILSEQ, what);
+	}
+}
+
+/* A capacity of 2 GiB or more with its top bit clear is a size, which
+ * vsnprintf is bounded by; a C library whose vsnprintf refuses a size above
+ * INT_MAX (musl, with EOVERFLOW) fails the call, writing nothing. */
+static void large_capacity(void)
+{
+	char *buf = guarded(8);
+	int rv;
+	if (sizeof(size_t) <= 4) {
+		printf("skipped: a capacity of 2 GiB is unknown where size_t has 32 bits\n");
+		return;
+	}
+	errno = 0;
+	rv = call(VSPRINTF, buf, 0, (size_t)INT_MAX + 1, "bounded");
+#ifdef __GLIBC__
+	report(rv == 7 && strcmp(buf, "bounded") == 0, "__vsprintf_chk slen 2^31 bounds vsnprintf");
+#else
+	report((rv == 7 && strcmp(buf, "bounded") == 0) ||
+	       (rv < 0 && errno == EOVERFLOW && buf[0] == '~'),
+	       "__vsprintf_chk slen 2^31: vsnprintf bounded, or refusing with EOVERFLOW");
+#endif
+}
+
+/* __chk_fail ends by SIGABRT whatever the program did beforehand. */
+static sigjmp_buf back;
+static void jump_back(int sig) { (void)sig; siglongjmp(back, 1); }
+
+static int chk_fail_end(int hostility)
+{
+	int status;
+	pid_t child = fork();
+	if (child == 0) {
+		int fds[2];
+		sigset_t set;
+		if (sigsetjmp(back, 1) != 0)
+			_exit(0);
+		if (hostility < 4) /* the message would reach the test's output */
+			dup2(open("/dev/null", O_WRONLY), STDERR_FILENO);
+		switch (hostility) {
+		case 1: signal(SIGABRT, SIG_IGN); break;
+		case 2: sigemptyset(&set); sigaddset(&set, SIGABRT);
+			sigprocmask(SIG_BLOCK, &set, NULL); break;
+		case 3: signal(SIGABRT, jump_back); break;
+		case 4: close(STDERR_FILENO); break;
+		case 5: if (pipe(fds) == 0) { close(fds[0]); dup2(fds[1], 2); }
+			signal(SIGPIPE, jump_back); break;
+		case 6: if (pipe(fds) == 0) {
+				static char chunk[4096];
+				fcntl(fds[1], F_SETFL, O_NONBLOCK);
+				while (write(fds[1], chunk, sizeof chunk) > 0) {}
+				while (write(fds[1], chunk, 1) > 0) {}
+				fcntl(fds[1], F_SETFL, 0);
+				dup2(fds[1], 2);
+			}
+			signal(SIGALRM, jump_back);
+			alarm(1); break;
+		}
+		__chk_fail();
+	}
+	waitpid(child, &status, 0);
+	return WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT;
+}
+
+static void chk_fail(void)
+{
+	static const char *const hostilities[] = {
+		"default", "SIGABRT ignored", "SIGABRT blocked",
+		"SIGABRT handler jumps back", "stderr closed",
+		"stderr a broken pipe, SIGPIPE handler jumps back",
+		"stderr a full pipe, alarm handler jumps back"};
+	char what[96];
+	int i;
+	for (i = 0; i < 7; ++i) {
+		snprintf(what, sizeof what, "__chk_fail ends by SIGABRT: %s", hostilities[i]);
+		report(chk_fail_end(i), what);
+	}
+}
+
+int main(void)
+{
+	contract();
+	negative();
+	large_capacity();
+	chk_fail();
+	printf("%d passed, %d failed\n", passed, failed);
+	return failed > 0;
+}

@@ -1,6 +1,7 @@
 // vsprintf_chk_bench.cpp: __vsprintf_chk against bare vsnprintf and against
-// the check a caller would otherwise write by hand, on several formats, with
-// each figure also given as a ratio to bare vsnprintf in the same run.
+// the check a caller would otherwise write by hand, on several formats and
+// output lengths and from several threads at once, with each figure also
+// given as a ratio to bare vsnprintf in the same run.
 
 #include <ssp/stdio.h>
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -90,6 +92,9 @@ const struct {
 	 }},
 };
 
+// Output lengths for the cost-growth table: 0 to 1 MiB.
+const std::size_t kLengths[] = {0, 16, 256, 4096, 65536, 1 << 20};
+
 // Prints, after the usual report, each formatter's CPU time as a ratio to
 // bare vsnprintf on the same format: the median where repetitions were asked
 // for, else the one run.
@@ -126,6 +131,26 @@ public:
 				std::printf(" %10.3f", cpu_[Name(fmt.name, f.name)] / base);
 			std::printf("\n");
 		}
+		std::printf("\nby output length (%%*s):\n%-10s %10s %10s\n", "length",
+		            "checked", "by_hand");
+		for (std::size_t length : kLengths) {
+			const std::string suffix = "/length:" + std::to_string(length);
+			const double base = cpu_["vsnprintf" + suffix];
+			if (base == 0)
+				continue;
+			std::printf("%-10zu %10.3f %10.3f\n", length,
+			            cpu_["checked" + suffix] / base,
+			            cpu_["by_hand" + suffix] / base);
+		}
+		std::printf("\nby threads (%%d), each thread's time:\n%-10s %10s %10s\n",
+		            "threads", "vsnprintf", "checked");
+		for (int threads = 1; threads <= 1024; ++threads) {
+			const std::string suffix = "/%d/real_time/threads:" + std::to_string(threads);
+			const double base = cpu_["vsnprintf" + suffix];
+			if (base != 0)
+				std::printf("%-10d %10.1f %10.3f\n", threads, base,
+				            cpu_["checked" + suffix] / base);
+		}
 		ConsoleReporter::Finalize();
 	}
 
@@ -154,6 +179,38 @@ int main(int argc, char **argv)
 						benchmark::ClobberMemory();
 					}
 				});
+	// Cost growth: the formatters that check against the one that does not.
+	for (std::size_t length : kLengths)
+		for (const auto &f : kFormatters) {
+			if (f.call != Bare && f.call != Checked && f.call != ByHand)
+				continue;
+			benchmark::RegisterBenchmark(
+				(std::string(f.name) + "/length:" + std::to_string(length)).c_str(),
+				[&f, length](benchmark::State &state) {
+					std::vector<char> buf(length + 1);
+					for (auto _ : state) {
+						benchmark::DoNotOptimize(Format(f.call, buf.data(), buf.size(),
+						                                "%*s", static_cast<int>(length), ""));
+						benchmark::ClobberMemory();
+					}
+				});
+		}
+	// Scaling: the routine keeps no state and takes no lock.
+	for (const auto &f : kFormatters) {
+		if (f.call != Bare && f.call != Checked)
+			continue;
+		benchmark::RegisterBenchmark((std::string(f.name) + "/%d").c_str(),
+		                             [&f](benchmark::State &state) {
+			                             char buf[64];
+			                             for (auto _ : state) {
+				                             benchmark::DoNotOptimize(
+					                             Format(f.call, buf, sizeof buf, "%d", 123456));
+				                             benchmark::ClobberMemory();
+			                             }
+		                             })
+			->ThreadRange(1, static_cast<int>(std::thread::hardware_concurrency()))
+			->UseRealTime();
+	}
 	benchmark::Initialize(&argc, argv);
 	RatioReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -6,6 +6,9 @@
 //                           ROAD: fits, unchecked, negative, fails
 //   budget --where ROUTINE  prints the address and size of __ROUTINE_chk
 //                           in libssp.so, as loaded into this program
+//   budget --growth LENGTH  one __vsprintf_chk call with LENGTH characters
+//                           of output, which fit (scripts/bench compares its
+//                           cost with that of the vsnprintf it calls)
 //
 // fits formats "%d" into a roomy buffer, unchecked does the same with an
 // unknown capacity (the sprintf family's second road), negative converts a
@@ -22,6 +25,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -78,6 +82,11 @@ int main(int argc, char **argv)
 {
 	if (argc == 3 && !std::strcmp(argv[1], "--where"))
 		return Where(argv[2]);
+	if (argc == 3 && !std::strcmp(argv[1], "--growth")) {
+		const int length = std::atoi(argv[2]);
+		std::string out(static_cast<std::size_t>(length) + 1, '\0');
+		return Vsprintf(out.data(), out.size(), "%*s", length, "") == length ? 0 : 1;
+	}
 	if (argc != 3 || Routine(argv[1]) == nullptr) {
 		std::fprintf(stderr, "usage: budget ROUTINE ROAD | budget --where ROUTINE\n");
 		return 2;

@@ -28,6 +28,10 @@ for f in libssp.a libssp.so libssp.so.1 pkgconfig/ssp.pc cmake/ssp/ssp-config.cm
 	[ -e "$libdir/$f" ] || fail "installed tree lacks ${libdir#"$prefix"/}/$f"
 done
 [ "$(readlink "$libdir/libssp.so")" = libssp.so.1 ] || fail "libssp.so does not link to libssp.so.1"
+for name in __sprintf_chk __snprintf_chk __vsnprintf_chk; do
+	[ "$(readlink "$prefix/share/man/man3/$name.3")" = __vsprintf_chk.3 ] ||
+		fail "the manual has no page for $name"
+done
 
 # run WHAT PROGRAM: fits, and overflow ends by SIGABRT with the message.
 run() {

@@ -243,6 +243,12 @@ static void chk_fail(void)
 	char what[96];
 	int i;
 	for (i = 0; i < 7; ++i) {
+#ifdef SSP_TEST_EMULATED
+		if (i == 6) { /* qemu-user's own report of the signal would block */
+			printf("skipped: %s, under emulation\n", hostilities[i]);
+			continue;
+		}
+#endif
 		snprintf(what, sizeof what, "__chk_fail ends by SIGABRT: %s", hostilities[i]);
 		report(chk_fail_end(i), what);
 	}

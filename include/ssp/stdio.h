@@ -17,7 +17,8 @@
  * vsnprintf made as calls of the checked forms, with the size of the
  * destination that the compiler can see; where it sees none, the plain
  * function is called.  Where the C library fortifies <stdio.h> itself, its
- * definitions do this, and this header adds none.
+ * definitions do this, and this header adds none under GCC (under Clang it
+ * adds overloads, which clash with nothing; see below).
  */
 #ifndef SSP_STDIO_H
 #define SSP_STDIO_H

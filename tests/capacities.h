@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstddef>
 #include <string>
+#include <tuple>
 
 // The first capacity above INT_MAX: the top bit of a 32-bit size_t.
 constexpr std::size_t kTopBit = std::size_t{1} << 31;
@@ -20,6 +21,14 @@ inline std::string IntName(int value)
 	if (value == INT_MIN)
 		return "IntMin";
 	return value < 0 ? "Minus" + std::to_string(-value) : std::to_string(value);
+}
+
+// The name of a contract case run with a flags value: Case_FlagsN.
+template <class Param>
+std::string CaseFlagsName(const Param &param)
+{
+	return std::string(std::get<0>(param).name) + "_Flags" +
+	       IntName(std::get<1>(param));
 }
 
 #endif

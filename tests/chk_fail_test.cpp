@@ -21,9 +21,10 @@
 
 namespace {
 
+// Where a handler that jumps back lands: in the death test's statement,
+// which then exits 0, the program having got control back.
 sigjmp_buf back;
 
-// A handler that jumps back into the program: the caller would resume.
 void JumpBack(int) { siglongjmp(back, 1); }
 
 void Catch(int sig, void (*handler)(int))
@@ -31,8 +32,6 @@ void Catch(int sig, void (*handler)(int))
 	struct sigaction sa = {};
 	sa.sa_handler = handler;
 	sigaction(sig, &sa, nullptr);
-	if (sigsetjmp(back, 1) != 0)
-		_exit(0); // the program got control back
 }
 
 void Block(int sig)
@@ -129,6 +128,8 @@ TEST_P(ChkFailDeathTest, EndsBySigabrtPromptly)
 				sleep(10);
 				_exit(99);
 			}).detach();
+			if (sigsetjmp(back, 1) != 0)
+				_exit(0);
 			setup.arrange();
 			__chk_fail();
 		},

@@ -78,18 +78,13 @@ inline void ExpectSnprintfContract(SnprintfEntry call,
 	EXPECT_TRUE(buf.front_untouched());
 }
 
-inline std::string SnprintfParamName(
-	const testing::TestParamInfo<SnprintfParam> &info)
-{
-	return std::string(std::get<0>(info.param).name) + "_Flags" +
-	       IntName(std::get<1>(info.param));
-}
-
 #define INSTANTIATE_SNPRINTF_CONTRACT(prefix, suite)                        \
 	INSTANTIATE_TEST_SUITE_P(prefix, suite,                                \
 	                         testing::Combine(                             \
 		                         testing::ValuesIn(kSnprintfCases),        \
 		                         testing::ValuesIn(kFlags)),               \
-	                         SnprintfParamName)
+	                         [](const auto &info) {                        \
+		                         return CaseFlagsName(info.param);         \
+	                         })
 
 #endif

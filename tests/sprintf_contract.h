@@ -81,18 +81,13 @@ inline void ExpectSprintfContract(SprintfEntry call, const SprintfParam &param)
 	EXPECT_TRUE(buf.front_untouched());
 }
 
-inline std::string SprintfParamName(
-	const testing::TestParamInfo<SprintfParam> &info)
-{
-	return std::string(std::get<0>(info.param).name) + "_Flags" +
-	       IntName(std::get<1>(info.param));
-}
-
 #define INSTANTIATE_SPRINTF_CONTRACT(prefix, suite)                         \
 	INSTANTIATE_TEST_SUITE_P(prefix, suite,                                \
 	                         testing::Combine(                             \
 		                         testing::ValuesIn(kSprintfCases),         \
 		                         testing::ValuesIn(kFlags)),               \
-	                         SprintfParamName)
+	                         [](const auto &info) {                        \
+		                         return CaseFlagsName(info.param);         \
+	                         })
 
 #endif

@@ -24,8 +24,8 @@
 #include <string.h>
 
 /* A program's own redeclaration, after the header (in C++ it would have
- * to repeat the C library's exception specification).  A name that the C
- * library made a macro cannot be redeclared. */
+ * to repeat the C library's noexcept).  A name that the C library made a
+ * macro cannot be redeclared. */
 #ifndef __cplusplus
 #ifndef vsprintf
 int vsprintf(char *, const char *, va_list);

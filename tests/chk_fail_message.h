@@ -1,9 +1,14 @@
-// chk_fail_message.h: the line that __chk_fail writes to standard error, as a
-// pattern for death tests.
+// chk_fail_message.h: the line that __chk_fail writes to standard error,
+// naming this program, as a pattern for death tests.
 #ifndef SSP_TESTS_CHK_FAIL_MESSAGE_H
 #define SSP_TESTS_CHK_FAIL_MESSAGE_H
 
-constexpr const char kChkFailMessage[] =
-	"ssp: a checked call caught a buffer overflow; aborting\n";
+#include <errno.h>
+
+#include <string>
+
+inline const std::string kChkFailMessage =
+	std::string("ssp: ") + program_invocation_short_name +
+	": a checked call caught a buffer overflow; aborting\n";
 
 #endif

@@ -1,7 +1,6 @@
 /*
- * contract_c_test: the four checked formatters and __chk_fail from C, with
- * the real C library's formatters, into buffers that end against an
- * inaccessible page; each overflow ends a child process, whose end and
+ * contract_c_test: the four checked formatters from C, with the real C
+ * library's formatters, into buffers that end against an inaccessible page; each overflow ends a child process, whose end and
  * buffer (shared memory) the parent reads.  Runs where GoogleTest cannot
  * (a C library without a C++ library built for it, such as musl).
  *
@@ -10,10 +9,10 @@
 #include <ssp/ssp.h>
 #include <ssp/stdio.h>
 
+#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <setjmp.h>
 #include <signal.h>
 #include <stdarg.h>
 #include <stdint.h>
@@ -171,86 +170,69 @@ static void negative(void)
 	}
 }
 
-/* A capacity of 2 GiB or more with its top bit clear is a size, which
- * vsnprintf is bounded by; a C library whose vsnprintf refuses a size above
- * INT_MAX (musl, with EOVERFLOW) fails the call, writing nothing. */
+/* A known capacity above INT_MAX, where size_t is wider: the output is the
+ * unchecked formatter's, bytes and result, and nothing is written past it.
+ * (A C library whose vsnprintf refuses such a size, as musl's does, has
+ * these formatted by its vsprintf, which stops at INT_MAX bytes.)  The
+ * buffers are mapped, not touched, beyond the output. */
 static void large_capacity(void)
 {
-	char *buf = guarded(8);
-	int rv;
+	static const size_t sizes[] = {(size_t)INT_MAX + 1, (size_t)3 << 30};
+	size_t i;
+	int e;
 	if (sizeof(size_t) <= 4) {
-		printf("skipped: a capacity of 2 GiB is unknown where size_t has 32 bits\n");
+		printf("skipped: capacities above INT_MAX are unknown where size_t has 32 bits\n");
 		return;
 	}
-	errno = 0;
-	rv = call(VSPRINTF, buf, 0, (size_t)INT_MAX + 1, "bounded");
-#ifdef __GLIBC__
-	report(rv == 7 && strcmp(buf, "bounded") == 0, "__vsprintf_chk slen 2^31 bounds vsnprintf");
-#else
-	report((rv == 7 && strcmp(buf, "bounded") == 0) ||
-	       (rv < 0 && errno == EOVERFLOW && buf[0] == '~'),
-	       "__vsprintf_chk slen 2^31: vsnprintf bounded, or refusing with EOVERFLOW");
-#endif
-}
-
-/* __chk_fail ends by SIGABRT whatever the program did beforehand. */
-static sigjmp_buf back;
-static void jump_back(int sig) { (void)sig; siglongjmp(back, 1); }
-
-static int chk_fail_end(int hostility)
-{
-	int status;
-	pid_t child = fork();
-	if (child == 0) {
-		int fds[2];
-		sigset_t set;
-		if (sigsetjmp(back, 1) != 0)
-			_exit(0);
-		if (hostility < 4) /* the message would reach the test's output */
-			dup2(open("/dev/null", O_WRONLY), STDERR_FILENO);
-		switch (hostility) {
-		case 1: signal(SIGABRT, SIG_IGN); break;
-		case 2: sigemptyset(&set); sigaddset(&set, SIGABRT);
-			sigprocmask(SIG_BLOCK, &set, NULL); break;
-		case 3: signal(SIGABRT, jump_back); break;
-		case 4: close(STDERR_FILENO); break;
-		case 5: if (pipe(fds) == 0) { close(fds[0]); dup2(fds[1], 2); }
-			signal(SIGPIPE, jump_back); break;
-		case 6: if (pipe(fds) == 0) {
-				static char chunk[4096];
-				fcntl(fds[1], F_SETFL, O_NONBLOCK);
-				while (write(fds[1], chunk, sizeof chunk) > 0) {}
-				while (write(fds[1], chunk, 1) > 0) {}
-				fcntl(fds[1], F_SETFL, 0);
-				dup2(fds[1], 2);
-			}
-			signal(SIGALRM, jump_back);
-			alarm(1); break;
-		}
-		__chk_fail();
-	}
-	waitpid(child, &status, 0);
-	return WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT;
-}
-
-static void chk_fail(void)
-{
-	static const char *const hostilities[] = {
-		"default", "SIGABRT ignored", "SIGABRT blocked",
-		"SIGABRT handler jumps back", "stderr closed",
-		"stderr a broken pipe, SIGPIPE handler jumps back",
-		"stderr a full pipe, alarm handler jumps back"};
-	char what[96];
-	int i;
-	for (i = 0; i < 7; ++i) {
-#ifdef SSP_TEST_EMULATED
-		if (i == 6) { /* qemu-user's own report of the signal would block */
-			printf("skipped: %s, under emulation\n", hostilities[i]);
+	for (i = 0; i < sizeof sizes / sizeof sizes[0]; ++i) {
+		char *buf = mmap(NULL, sizes[i], PROT_READ | PROT_WRITE,
+		                 MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+		if (buf == MAP_FAILED) {
+			printf("skipped: no room to map %zu bytes\n", sizes[i]);
 			continue;
 		}
+		for (e = SPRINTF; e <= VSNPRINTF; ++e) {
+			char what[96];
+			int rv = 0, end;
+			memset(buf, '~', 16);
+			end = in_child((enum entry)e, buf, 16, sizes[i], "as unchecked", &rv);
+			snprintf(what, sizeof what, "%s slen %zu formats as unchecked",
+			         names[e], sizes[i]);
+			report(end == 0 && rv == 12 && memcmp(buf, "as unchecked\0~", 14) == 0, what);
+		}
+		munmap(buf, sizes[i]);
+	}
+}
+
+/* Each routine that a call reaches is this library's: libssp.so.1's as the
+ * dynamic linker binds it (the C library has routines of the same names),
+ * or, linked with libssp.a, the program's own. */
+static void provenance(void)
+{
+	static const char *const routines[] = {"__sprintf_chk", "__vsprintf_chk",
+	                                       "__snprintf_chk", "__vsnprintf_chk",
+	                                       "__chk_fail"};
+#ifndef SSP_TEST_LINKAGE_shared
+	void *const linked[] = {(void *)__sprintf_chk, (void *)__vsprintf_chk,
+	                        (void *)__snprintf_chk, (void *)__vsnprintf_chk,
+	                        (void *)__chk_fail};
+	Dl_info self;
+	dladdr((void *)provenance, &self);
 #endif
-		snprintf(what, sizeof what, "__chk_fail ends by SIGABRT: %s", hostilities[i]);
-		report(chk_fail_end(i), what);
+	size_t i;
+	for (i = 0; i < sizeof routines / sizeof routines[0]; ++i) {
+		char what[96];
+		Dl_info info;
+#ifdef SSP_TEST_LINKAGE_shared
+		const char *object;
+		int ok = dladdr(dlsym(RTLD_DEFAULT, routines[i]), &info) != 0;
+		object = ok ? strrchr(info.dli_fname, '/') : NULL;
+		ok = ok && strcmp(object ? object + 1 : info.dli_fname, "libssp.so.1") == 0;
+#else
+		int ok = dladdr(linked[i], &info) != 0 && info.dli_fbase == self.dli_fbase;
+#endif
+		snprintf(what, sizeof what, "%s is this library's", routines[i]);
+		report(ok, what);
 	}
 }
 
@@ -259,7 +241,7 @@ int main(void)
 	contract();
 	negative();
 	large_capacity();
-	chk_fail();
+	provenance();
 	printf("%d passed, %d failed\n", passed, failed);
 	return failed > 0;
 }

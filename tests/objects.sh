@@ -57,12 +57,12 @@ sprintf_chk    __sprintf_chk                        __ssp_vsprintf_chk
 vsprintf_chk   __ssp_vsprintf_chk,__vsprintf_chk    __ssp_chk_fail,vsnprintf,vsprintf
 snprintf_chk   __snprintf_chk                       __ssp_vsnprintf_chk
 vsnprintf_chk  __ssp_vsnprintf_chk,__vsnprintf_chk  __ssp_chk_fail,vsnprintf
-chk_fail       __chk_fail,__ssp_chk_fail            _exit,poll,raise,sigdelset,sigfillset,signal,sigprocmask,write
+chk_fail       __chk_fail,__ssp_chk_fail            _exit,fstat,open,program_invocation_short_name,send,sigdelset,sigfillset,signal,sigprocmask,syscall,vmsplice,write
 TABLE
 
-# The public names are weak, so that a program with libssp.a may define one
+# libssp.a's public names are weak, so that a program with it may define one
 # itself; the hidden names the routines call each other by are not.
-expect "the public names are weak, the hidden ones not" \
+expect "libssp.a's public names are weak, the hidden ones not" \
 	"W:__chk_fail W:__snprintf_chk W:__sprintf_chk W:__vsnprintf_chk W:__vsprintf_chk T:__ssp_chk_fail T:__ssp_vsnprintf_chk T:__ssp_vsprintf_chk" \
 	"$("$nm" -g --defined-only "$static" 2>/dev/null | awk 'NF == 3 {print $2 ":" $3}' | sort -t: -k1,1r -k2 | tr '\n' ' ' | sed 's/ $//')"
 
@@ -73,13 +73,29 @@ expect "libssp.so has a SONAME" "libssp.so.1" \
 	"$(sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p' <<<"$dynamic")"
 expect "libssp.so has no text relocations" "" \
 	"$(grep -Eo 'TEXTREL' <<<"$dynamic" | words)"
-expect "libssp.so exports exactly the five routines" \
-	"__chk_fail __snprintf_chk __sprintf_chk __vsnprintf_chk __vsprintf_chk" \
-	"$("$nm" -D --defined-only "$shared" | awk '{print $NF}' | words)"
+# Strong, so that no other definition takes their place, also under
+# LD_DYNAMIC_WEAK.
+expect "libssp.so exports exactly the five routines, strong" \
+	"T:__chk_fail T:__snprintf_chk T:__sprintf_chk T:__vsnprintf_chk T:__vsprintf_chk" \
+	"$("$nm" -D --defined-only "$shared" | awk '{print $2 ":" $3}' | words)"
 # The routines' calls of one another are bound when the library is linked:
 # no dynamic relocation names a routine of its own.
 expect "libssp.so binds the calls between its routines itself" "" \
 	"$("$readelf" -rW "$shared" | grep -Eo '\b__(s|vs|sn|vsn)printf_chk\b|\b__chk_fail\b' | words)"
+
+# Full RELRO: every symbol is bound at load, and every address the dynamic
+# linker writes (GOT and PLT slots included) lies in GNU_RELRO, read-only
+# from then on.
+expect "libssp.so is bound at load" "BIND_NOW" \
+	"$(grep -Eo 'BIND_NOW' <<<"$dynamic" | head -n 1)"
+relro=$("$readelf" -lW "$shared" | awk '$1 == "GNU_RELRO" {print $3, $6}')
+expect "libssp.so has a GNU_RELRO segment" "yes" "$([ -n "$relro" ] && echo yes)"
+read -r relro_start relro_size <<<"${relro:-0 0}"
+outside=$("$readelf" -rW "$shared" | while read -r at _ type _; do
+	[[ $at =~ ^[0-9a-f]+$ ]] || continue
+	((16#$at < relro_start || 16#$at >= relro_start + relro_size)) && echo "$at:$type"
+done | words)
+expect "libssp.so has no relocation outside GNU_RELRO" "" "$outside"
 
 echo "$failures failed"
 exit $((failures > 0))

@@ -4,8 +4,6 @@
 // library's own definition when libssp.so or a program with libssp.a is
 // linked: the call costs no PLT hop, and no other object can take it, neither
 // the C library's routines of the same public names nor a program's own.
-// The public names are weak, so that a program linked with libssp.a may
-// define one of them itself without a clash; the library still calls its own.
 #ifndef SSP_HIDDEN_H
 #define SSP_HIDDEN_H
 
@@ -20,6 +18,16 @@ decltype(__vsprintf_chk) __ssp_vsprintf_chk
 decltype(__vsnprintf_chk) __ssp_vsnprintf_chk
 	__attribute__((__visibility__("hidden")));
 }
+
+// The public names are strong in libssp.so, where a weak one would lose to
+// the C library's under LD_DYNAMIC_WEAK, and weak in libssp.a (built with
+// SSP_WEAK_PUBLIC), so that a program linked with it may define one of them
+// itself without a clash; the library still calls its own.
+#ifdef SSP_WEAK_PUBLIC
+#define SSP_PUBLIC extern "C" [[gnu::weak]]
+#else
+#define SSP_PUBLIC extern "C"
+#endif
 
 // After a routine's definition: makes alias its hidden second name.
 #define SSP_HIDDEN_ALIAS(routine, alias) \

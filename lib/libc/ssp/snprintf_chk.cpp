@@ -7,9 +7,9 @@
 __asm__(".ident \"$Id$\"");
 
 // __vsnprintf_chk on the variadic arguments.
-extern "C" [[gnu::weak]] int __snprintf_chk(char *buf, size_t len, int flags,
-                                            size_t slen, const char *fmt,
-                                            ...) noexcept
+SSP_PUBLIC int __snprintf_chk(char *buf, size_t len, int flags,
+                              size_t slen, const char *fmt,
+                              ...) noexcept
 {
 	va_list ap;
 	va_start(ap, fmt);

@@ -7,8 +7,8 @@
 __asm__(".ident \"$Id$\"");
 
 // __vsprintf_chk on the variadic arguments.
-extern "C" [[gnu::weak]] int __sprintf_chk(char *buf, int flags, size_t slen,
-                                           const char *fmt, ...) noexcept
+SSP_PUBLIC int __sprintf_chk(char *buf, int flags, size_t slen,
+                             const char *fmt, ...) noexcept
 {
 	va_list ap;
 	va_start(ap, fmt);

@@ -7,10 +7,10 @@
 
 __asm__(".ident \"$Id$\"");
 
-extern "C" [[gnu::weak]] int __vsnprintf_chk(char *buf, size_t len,
-                                             [[maybe_unused]] int flags,
-                                             size_t slen, const char *fmt,
-                                             va_list ap) noexcept
+SSP_PUBLIC int __vsnprintf_chk(char *buf, size_t len,
+                               [[maybe_unused]] int flags,
+                               size_t slen, const char *fmt,
+                               va_list ap) noexcept
 {
 	// vsnprintf writes up to len bytes, which is only safe when the buffer
 	// holds that many.  Output cut at len is vsnprintf's own contract, not

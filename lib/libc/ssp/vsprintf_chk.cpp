@@ -2,20 +2,31 @@
 
 #include "hidden.h"
 
+#include <limits.h>
 #include <stddef.h>
+#include <stdint.h>
 #include <stdio.h>
 
 __asm__(".ident \"$Id$\"");
 
-extern "C" [[gnu::weak]] int __vsprintf_chk(char *buf, [[maybe_unused]] int flags,
-                                            size_t slen, const char *fmt,
-                                            va_list ap) noexcept
+// The largest capacity that bounds vsnprintf.  Callers pass (size_t)-1 when
+// they cannot tell the size, and no buffer has a size with the top bit set:
+// such a capacity means "unknown", and the output is formatted unchecked.
+// A C library other than glibc may refuse a vsnprintf size above INT_MAX
+// (musl does, with EOVERFLOW); such a one bounds its vsprintf at INT_MAX
+// bytes, which no capacity above INT_MAX can be exceeded by, so there those
+// capacities take vsprintf as well and format as the unchecked call would.
+// With a 32-bit size_t both bounds are INT_MAX.
+#ifdef __GLIBC__
+constexpr size_t kLargestBound = PTRDIFF_MAX;
+#else
+constexpr size_t kLargestBound = INT_MAX;
+#endif
+
+SSP_PUBLIC int __vsprintf_chk(char *buf, [[maybe_unused]] int flags,
+                              size_t slen, const char *fmt, va_list ap) noexcept
 {
-	// Callers pass (size_t)-1 when they cannot tell the size, and no buffer
-	// has a size with the top bit set: such a capacity means "unknown", and
-	// the output is formatted unchecked.  With a 32-bit size_t these are the
-	// capacities above INT_MAX; every other one bounds vsnprintf.
-	if (static_cast<ptrdiff_t>(slen) < 0)
+	if (slen > kLargestBound)
 		return vsprintf(buf, fmt, ap);
 
 	// rv is the length of the whole output, which with its NUL fits only

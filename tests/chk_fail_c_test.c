@@ -1,0 +1,529 @@
+/*
+ * chk_fail_c_test: __chk_fail from C, on every C library.  It ends the
+ * process by SIGABRT promptly, never blocking, whatever the program did to
+ * its signals and whatever its standard error is; its line names the
+ * program and arrives whole or not at all, also while other threads and
+ * processes fill the same pipe; in a vfork child it ends the child alone.
+ * Each case runs in a child that is killed, and counted as hung, when it
+ * has not ended after a few seconds.
+ *
+ *     chk_fail_c_test [TRIALS]   prints each case and "N passed, N failed";
+ *                                TRIALS racing-writer trials of each kind
+ *                                (1000 threads, 300 processes by default)
+ */
+#include <ssp/ssp.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <pthread.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <stddef.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+static int passed, failed;
+
+static void report(int ok, const char *what)
+{
+	printf("%s: %s\n", ok ? "ok" : "FAIL", what);
+	fflush(stdout);
+	if (ok)
+		++passed;
+	else
+		++failed;
+}
+
+/* The line that this program's __chk_fail writes. */
+static char line[160];
+static size_t line_len;
+
+/* The exit status of a child that skips its case (the system refuses what
+ * it needs). */
+enum { SKIPPED = 77 };
+
+/* What reached the reading end, besides the filler '.' that the test itself
+ * writes: nothing, the line whole and once, or anything else (a part of it,
+ * twice, split by filler).  qemu-user adds its own report of the signal. */
+struct heard {
+	size_t at, first, n;
+	char got[2 * sizeof line];
+	int split;
+};
+
+/* Reads what fd has: all of it, waiting up to wait_ms for more while it
+ * has none (till its end), or, once > 0, one read of at most that much. */
+static void hear(struct heard *h, int fd, int wait_ms, size_t once)
+{
+	char chunk[65536];
+	ssize_t r, i;
+	struct timespec tick = {0, 1000000};
+	int flags = fcntl(fd, F_GETFL);
+	fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+	for (;;) {
+		r = read(fd, chunk, once > 0 && once < sizeof chunk ? once : sizeof chunk);
+		if (r < 0 && errno == EAGAIN && wait_ms-- > 0) {
+			nanosleep(&tick, NULL);
+			continue;
+		}
+		if (r < 0 && errno == EINTR)
+			continue;
+		for (i = 0; i < r; ++i, ++h->at) {
+			if (chunk[i] == '.')
+				continue;
+			if (h->n == 0)
+				h->first = h->at;
+			if (h->at != h->first + h->n)
+				h->split = 1;
+			if (h->n < sizeof h->got)
+				h->got[h->n++] = chunk[i];
+		}
+		if (r <= 0 || once > 0)
+			break;
+	}
+	fcntl(fd, F_SETFL, flags);
+}
+
+enum expect { ABSENT, PRESENT, AT_END, UNSEEN };
+
+static int heard_as_expected(const struct heard *h, enum expect expect)
+{
+	size_t ours = h->n;
+#ifdef SSP_TEST_EMULATED
+	const char *qemu = h->n > 0 ? memmem(h->got, h->n, "qemu: ", 6) : NULL;
+	if (qemu != NULL)
+		ours = (size_t)(qemu - h->got);
+#endif
+	switch (expect) {
+	case ABSENT: return ours == 0;
+	case PRESENT: return ours == line_len && !h->split && memcmp(h->got, line, ours) == 0;
+	case AT_END: return heard_as_expected(h, PRESENT) && h->first + line_len == h->at;
+	default: return 1;
+	}
+}
+
+/* How a child ended: 128 + its signal, its exit status, or -1: it had not
+ * ended after the given seconds, and was killed. */
+static int end_of(pid_t child, int seconds)
+{
+	struct timespec tick = {0, 1000000};
+	long waited;
+	int status;
+	for (waited = 0; waited < seconds * 1000L; ++waited) {
+		if (waitpid(child, &status, WNOHANG) == child)
+			return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+		nanosleep(&tick, NULL);
+	}
+	kill(child, SIGKILL);
+	waitpid(child, &status, 0);
+	return -1;
+}
+
+/* Standard error as the test makes it: the child's end, and the test's own
+ * (-1: none).  Filling writes the filler until the end takes no more. */
+static void fill(int fd)
+{
+	static char chunk[4096];
+	int flags = fcntl(fd, F_GETFL);
+	memset(chunk, '.', sizeof chunk);
+	fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+	while (write(fd, chunk, sizeof chunk) > 0) {
+	}
+	while (write(fd, chunk, 1) > 0) {
+	}
+	fcntl(fd, F_SETFL, flags);
+}
+
+struct ends { int child, test, keep; };
+
+/* how: 0 read by the test, 1 full and not read, 2 broken. */
+static struct ends a_pipe(int how)
+{
+	int fds[2];
+	struct ends e = {-1, -1, -1};
+	if (pipe(fds) != 0)
+		return e;
+	if (how == 1)
+		fill(fds[1]);
+	if (how == 2)
+		close(fds[0]);
+	e.child = fds[1];
+	e.test = how == 2 ? -1 : fds[0];
+	return e;
+}
+
+static struct ends a_terminal(int stopped)
+{
+	struct ends e = {-1, -1, -1};
+	struct termios raw;
+	int master = posix_openpt(O_RDWR | O_NOCTTY), slave;
+	if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
+	    (slave = open(ptsname(master), O_RDWR | O_NOCTTY)) < 0)
+		return e;
+	/* Raw, so that the line arrives as written; stopped as by ^S. */
+	tcgetattr(slave, &raw);
+	cfmakeraw(&raw);
+	tcsetattr(slave, TCSANOW, &raw);
+	if (stopped)
+		tcflow(slave, TCOOFF);
+	e.child = slave;
+	e.test = master;
+	e.keep = slave;
+	return e;
+}
+
+static struct ends a_socket(int full)
+{
+	int fds[2];
+	struct ends e = {-1, -1, -1};
+	if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
+		return e;
+	if (full)
+		fill(fds[0]);
+	e.child = fds[0];
+	e.test = fds[1];
+	return e;
+}
+
+static struct ends a_file(int unused)
+{
+	struct ends e = {-1, -1, -1};
+	char name[] = "/tmp/chk_fail_c_test.XXXXXX";
+	int fd = mkstemp(name);
+	(void)unused;
+	if (fd < 0)
+		return e;
+	close(fd);
+	e.child = open(name, O_WRONLY | O_APPEND);
+	e.test = open(name, O_RDONLY);
+	unlink(name);
+	if (write(e.child, "....", 4) != 4)
+		e.child = -1;
+	return e;
+}
+
+static struct ends dev_null(int unused)
+{
+	struct ends e = {-1, -1, -1};
+	(void)unused;
+	e.child = open("/dev/null", O_WRONLY);
+	return e;
+}
+
+/* What the program does before the call, in the child. */
+static sigjmp_buf back;
+static void jump_back(int sig) { (void)sig; siglongjmp(back, 1); }
+static void exit_0(int sig) { (void)sig; _exit(0); }
+
+static void no_hostility(void) {}
+static void ignore_sigabrt(void) { signal(SIGABRT, SIG_IGN); }
+static void block_sigabrt(void)
+{
+	sigset_t set;
+	sigemptyset(&set);
+	sigaddset(&set, SIGABRT);
+	sigprocmask(SIG_BLOCK, &set, NULL);
+}
+static void catch_sigabrt(void) { signal(SIGABRT, jump_back); }
+static void *catch_sigabrt_then_exit(void *unused)
+{
+	(void)unused;
+	signal(SIGABRT, exit_0);
+	return NULL;
+}
+static void thread_catches_sigabrt(void)
+{
+	pthread_t thread;
+	pthread_create(&thread, NULL, catch_sigabrt_then_exit, NULL);
+	pthread_join(thread, NULL);
+}
+static void catch_sigpipe(void) { signal(SIGPIPE, jump_back); }
+static void alarm_jumps_back(void)
+{
+	signal(SIGALRM, jump_back);
+	alarm(1);
+}
+static void close_stderr(void) { close(STDERR_FILENO); }
+/* The file's own offset at its start: O_APPEND writes at its end all the
+ * same. */
+static void rewind_stderr(void) { lseek(STDERR_FILENO, 0, SEEK_SET); }
+
+/* A seccomp filter that denies poll in every form, with EPERM. */
+static void deny_poll(void)
+{
+	static const unsigned denied[] = {
+#ifdef __NR_poll
+		__NR_poll,
+#endif
+#ifdef __NR_ppoll
+		__NR_ppoll,
+#endif
+#ifdef __NR_ppoll_time64
+		__NR_ppoll_time64,
+#endif
+	};
+	enum { N = sizeof denied / sizeof denied[0] };
+	struct sock_filter filter[N + 3];
+	struct sock_fprog prog = {N + 3, filter};
+	unsigned i;
+	filter[0] = (struct sock_filter)BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
+	                                         offsetof(struct seccomp_data, nr));
+	for (i = 0; i < N; ++i)
+		filter[1 + i] = (struct sock_filter)BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K,
+		                                             denied[i], N - i, 0);
+	filter[N + 1] = (struct sock_filter)BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+	filter[N + 2] = (struct sock_filter)BPF_STMT(BPF_RET | BPF_K,
+	                                             SECCOMP_RET_ERRNO | EPERM);
+	if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+	    prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) != 0)
+		_exit(SKIPPED);
+}
+
+/* Racing writers: threads or processes that fill standard error with the
+ * filler, 4096 bytes at a time, while the test reads it.  The child says
+ * when it is about to call; the test then makes room for one more block,
+ * once, a moment later, and reads no more: room that the call may see and
+ * the writers take at once. */
+enum { WRITERS = 8 };
+static unsigned trial_seed;
+static int about_to_call = -1; /* the child's end of the pipe that says so */
+
+static unsigned next_random(void)
+{
+	trial_seed = trial_seed * 1103515245u + 12345u;
+	return trial_seed >> 8;
+}
+
+static void *writer(void *unused)
+{
+	static char chunk[4096];
+	(void)unused;
+	memset(chunk, '.', sizeof chunk);
+	for (;;)
+		if (write(STDERR_FILENO, chunk, sizeof chunk) < 0 && errno != EINTR)
+			return NULL;
+}
+
+static void spin(unsigned usec)
+{
+	struct timespec start, now;
+	clock_gettime(CLOCK_MONOTONIC, &start);
+	do
+		clock_gettime(CLOCK_MONOTONIC, &now);
+	while ((now.tv_sec - start.tv_sec) * 1000000L +
+	       (now.tv_nsec - start.tv_nsec) / 1000 < (long)usec);
+}
+
+static void call_soon(void)
+{
+	spin(next_random() % 1000);
+	if (write(about_to_call, "", 1) != 1)
+		_exit(3);
+	spin(next_random() % 30);
+}
+
+static void writer_threads(void)
+{
+	pthread_t thread;
+	int i;
+	for (i = 0; i < WRITERS; ++i)
+		pthread_create(&thread, NULL, writer, NULL);
+	call_soon();
+}
+
+static void writer_processes(void)
+{
+	int i;
+	setpgid(0, 0); /* the writers are killed by their group */
+	for (i = 0; i < WRITERS; ++i)
+		if (fork() == 0) {
+			writer(NULL);
+			_exit(0);
+		}
+	call_soon();
+}
+
+/* One case: standard error as made, the program's deed, then __chk_fail, in
+ * a child.  With racing writers (heard_call: the test's end of the pipe
+ * that says the call comes), the test reads meanwhile.  Returns the child's
+ * end (-1: hung, -2: the case could not be made); *h is what the test
+ * heard. */
+static int run(struct ends e, void (*deed)(void), int heard_call, struct heard *h)
+{
+	pid_t child;
+	int end;
+	memset(h, 0, sizeof *h);
+	if (e.child < 0)
+		return -2;
+	fflush(stdout);
+	child = fork();
+	if (child == 0) {
+		if (sigsetjmp(back, 1) != 0)
+			_exit(0); /* the program got control back */
+		dup2(e.child, STDERR_FILENO);
+		if (e.test >= 0)
+			close(e.test);
+		deed();
+		__chk_fail();
+	}
+	if (heard_call >= 0) {
+		char said;
+		fcntl(heard_call, F_SETFL, O_NONBLOCK);
+		while (read(heard_call, &said, 1) != 1)
+			hear(h, e.test, 0, 65536);
+		spin(next_random() % 30);
+		hear(h, e.test, 0, 4096);
+	}
+	end = end_of(child, heard_call >= 0 ? 3 : 10);
+	kill(-child, SIGKILL); /* racing writer processes, if any */
+	close(e.child);
+	if (e.keep >= 0)
+		tcflow(e.keep, TCOON); /* what a stopped terminal holds comes now */
+	if (e.test >= 0) {
+		hear(h, e.test, 20, 0);
+		close(e.test);
+	}
+	if (e.keep >= 0)
+		close(e.keep);
+	return end;
+}
+
+static const struct kind {
+	const char *name;
+	struct ends (*make)(int);
+	int arg;
+	void (*deed)(void);
+	enum expect expect;
+	int emulable; /* 0: qemu-user's own report of the signal would block */
+} kinds[] = {
+	{"stderr a pipe", a_pipe, 0, no_hostility, PRESENT, 1},
+	{"stderr a pipe, SIGABRT ignored", a_pipe, 0, ignore_sigabrt, PRESENT, 1},
+	{"stderr a pipe, SIGABRT blocked", a_pipe, 0, block_sigabrt, PRESENT, 1},
+	{"stderr a pipe, SIGABRT handler jumps back", a_pipe, 0, catch_sigabrt, PRESENT, 1},
+	{"stderr a pipe, SIGABRT handler of another thread", a_pipe, 0, thread_catches_sigabrt, PRESENT, 1},
+	{"stderr a pipe, seccomp denies poll", a_pipe, 0, deny_poll, PRESENT, 1},
+	{"stderr a full pipe", a_pipe, 1, no_hostility, ABSENT, 0},
+	{"stderr a full pipe, alarm handler jumps back", a_pipe, 1, alarm_jumps_back, ABSENT, 0},
+	{"stderr a broken pipe, SIGPIPE handler jumps back", a_pipe, 2, catch_sigpipe, UNSEEN, 1},
+	{"stderr a terminal", a_terminal, 0, no_hostility, PRESENT, 1},
+	{"stderr a terminal stopped by flow control", a_terminal, 1, no_hostility, ABSENT, 0},
+	{"stderr a socket", a_socket, 0, no_hostility, PRESENT, 1},
+	{"stderr a socket whose peer does not read", a_socket, 1, no_hostility, ABSENT, 0},
+	{"stderr a regular file opened for append", a_file, 0, rewind_stderr, AT_END, 1},
+	{"stderr /dev/null", dev_null, 0, no_hostility, UNSEEN, 1},
+	{"stderr closed", dev_null, 0, close_stderr, UNSEEN, 1},
+};
+
+static void every_kind(void)
+{
+	size_t i;
+	char what[160];
+	for (i = 0; i < sizeof kinds / sizeof kinds[0]; ++i) {
+		const struct kind *k = &kinds[i];
+		struct heard h;
+		int end;
+#ifdef SSP_TEST_EMULATED
+		if (!k->emulable) {
+			printf("skipped: %s, under emulation\n", k->name);
+			continue;
+		}
+#endif
+		end = run(k->make(k->arg), k->deed, -1, &h);
+		if (end == SKIPPED) {
+			printf("skipped: %s: refused by the system\n", k->name);
+			continue;
+		}
+		snprintf(what, sizeof what, "%s: ends by SIGABRT, the line %s", k->name,
+		         k->expect == ABSENT ? "absent" : k->expect == UNSEEN ? "unseen"
+		         : k->expect == AT_END ? "at the end" : "whole");
+		report(end == 128 + SIGABRT && heard_as_expected(&h, k->expect), what);
+		if (end != 128 + SIGABRT)
+			printf("  ended %d (-1: hung)\n", end);
+	}
+}
+
+static void racing(const char *name, void (*writers)(void), int trials)
+{
+	int t, hung = 0, other = 0, whole = 0, absent = 0, broken = 0;
+	char what[160];
+	for (t = 0; t < trials; ++t) {
+		struct heard h;
+		int says[2], end;
+		if (pipe(says) != 0)
+			break;
+		about_to_call = says[1];
+		trial_seed = (unsigned)t * 2654435761u + 1;
+		end = run(a_pipe(0), writers, says[0], &h);
+		close(says[0]);
+		close(says[1]);
+		if (end == -1)
+			++hung;
+		else if (end != 128 + SIGABRT)
+			++other;
+		if (heard_as_expected(&h, PRESENT))
+			++whole;
+		else if (heard_as_expected(&h, ABSENT))
+			++absent;
+		else
+			++broken;
+	}
+	snprintf(what, sizeof what,
+	         "%d trials, %d writer %s filling stderr: %d hung, %d ended otherwise; "
+	         "the line whole %d, absent %d, broken %d",
+	         trials, WRITERS, name, hung, other, whole, absent, broken);
+	report(hung == 0 && other == 0 && broken == 0, what);
+}
+
+/* In a vfork child, the child ends and its parent lives on, with no SIGABRT
+ * pending. */
+static void vfork_child(void)
+{
+	pid_t test = fork();
+	if (test == 0) {
+		sigset_t pending;
+		int status;
+		pid_t child;
+		dup2(open("/dev/null", O_WRONLY), STDERR_FILENO);
+		child = vfork();
+		if (child == 0)
+			__chk_fail();
+		if (waitpid(child, &status, 0) != child || !WIFSIGNALED(status) ||
+		    WTERMSIG(status) != SIGABRT)
+			_exit(1);
+		sigpending(&pending);
+		_exit(sigismember(&pending, SIGABRT) ? 2 : 0);
+	}
+	report(end_of(test, 10) == 0,
+	       "a vfork child ends by SIGABRT; its parent lives, no SIGABRT pending");
+}
+
+int main(int argc, char **argv)
+{
+	int trials = argc > 1 ? atoi(argv[1]) : 1000;
+	line_len = (size_t)snprintf(line, sizeof line,
+	                            "ssp: %s: a checked call caught a buffer overflow; aborting\n",
+	                            program_invocation_short_name);
+	every_kind();
+	vfork_child();
+#ifdef SSP_TEST_EMULATED
+	(void)racing;
+	(void)writer_threads;
+	(void)writer_processes;
+	printf("skipped: racing writers, under emulation (the emulator's own report blocks)\n");
+#else
+	racing("threads", writer_threads, trials);
+	racing("processes", writer_processes, trials * 3 / 10);
+#endif
+	printf("%d passed, %d failed\n", passed, failed);
+	return failed > 0;
+}

@@ -15,8 +15,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
@@ -107,7 +105,7 @@ static int heard_as_expected(const struct heard *h, enum expect expect)
 	switch (expect) {
 	case ABSENT: return ours == 0;
 	case PRESENT: return ours == line_len && !h->split && memcmp(h->got, line, ours) == 0;
-	case AT_END: return heard_as_expected(h, PRESENT) && h->first + line_len == h->at;
+	case AT_END: return heard_as_expected(h, PRESENT) && h->first + h->n == h->at;
 	default: return 1;
 	}
 }
@@ -258,34 +256,45 @@ static void close_stderr(void) { close(STDERR_FILENO); }
  * same. */
 static void rewind_stderr(void) { lseek(STDERR_FILENO, 0, SEEK_SET); }
 
-/* A seccomp filter that denies poll in every form, with EPERM. */
+/* A seccomp filter that denies poll in every form, with EPERM.  The
+ * kernel's classic BPF, spelled out: musl's headers have no <linux/...>. */
+struct bpf_insn { unsigned short code; unsigned char jt, jf; unsigned k; };
+struct bpf_prog { unsigned short len; struct bpf_insn *insns; };
+enum {
+	LOAD_NR = 0x20,                  /* BPF_LD | BPF_W | BPF_ABS, of seccomp_data.nr at 0 */
+	JUMP_IF_EQUAL = 0x15,            /* BPF_JMP | BPF_JEQ | BPF_K */
+	RETURN = 0x06,                   /* BPF_RET | BPF_K */
+	MODE_FILTER = 2                  /* SECCOMP_MODE_FILTER */
+};
+#define ALLOW 0x7fff0000u            /* SECCOMP_RET_ALLOW */
+#define FAIL_WITH(e) (0x00050000u | (e)) /* SECCOMP_RET_ERRNO */
+
 static void deny_poll(void)
 {
 	static const unsigned denied[] = {
-#ifdef __NR_poll
-		__NR_poll,
+#ifdef SYS_poll
+		SYS_poll,
 #endif
-#ifdef __NR_ppoll
-		__NR_ppoll,
+#ifdef SYS_ppoll
+		SYS_ppoll,
 #endif
-#ifdef __NR_ppoll_time64
-		__NR_ppoll_time64,
+#ifdef SYS_ppoll_time64
+		SYS_ppoll_time64,
 #endif
 	};
 	enum { N = sizeof denied / sizeof denied[0] };
-	struct sock_filter filter[N + 3];
-	struct sock_fprog prog = {N + 3, filter};
+	struct bpf_insn filter[N + 3] = {{LOAD_NR, 0, 0, 0}};
+	struct bpf_prog prog = {N + 3, filter};
 	unsigned i;
-	filter[0] = (struct sock_filter)BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
-	                                         offsetof(struct seccomp_data, nr));
-	for (i = 0; i < N; ++i)
-		filter[1 + i] = (struct sock_filter)BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K,
-		                                             denied[i], N - i, 0);
-	filter[N + 1] = (struct sock_filter)BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
-	filter[N + 2] = (struct sock_filter)BPF_STMT(BPF_RET | BPF_K,
-	                                             SECCOMP_RET_ERRNO | EPERM);
+	for (i = 0; i < N; ++i) {
+		struct bpf_insn jump = {JUMP_IF_EQUAL, (unsigned char)(N - i), 0, denied[i]};
+		filter[1 + i] = jump;
+	}
+	filter[N + 1].code = filter[N + 2].code = RETURN;
+	filter[N + 1].k = ALLOW;
+	filter[N + 2].k = FAIL_WITH(EPERM);
 	if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-	    prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) != 0)
+	    prctl(PR_SET_SECCOMP, MODE_FILTER, &prog) != 0)
 		_exit(SKIPPED);
 }
 
@@ -516,6 +525,7 @@ int main(int argc, char **argv)
 	every_kind();
 	vfork_child();
 #ifdef SSP_TEST_EMULATED
+	(void)trials;
 	(void)racing;
 	(void)writer_threads;
 	(void)writer_processes;

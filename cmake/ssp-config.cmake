@@ -1,2 +1,12 @@
-# The ssp package: ssp::ssp (libssp.so) and ssp::ssp_static (libssp.a).
+# The ssp package: ssp::ssp (libssp.so), ssp::ssp_static (libssp.a), and
+# ssp::fortify and ssp::fortify_static, which also put the fortifying
+# <stdio.h> first on the include path.
 include(${CMAKE_CURRENT_LIST_DIR}/ssp-targets.cmake)
+
+# With link-time optimisation the calls of the checked routines are made
+# after the linker has chosen its libraries: libssp.so is needed whatever
+# --as-needed says, and libssp.a's routines are kept from the start.
+set_property(TARGET ssp::ssp APPEND PROPERTY INTERFACE_LINK_OPTIONS
+  "LINKER:--push-state,--no-as-needed,$<TARGET_FILE:ssp::ssp>,--pop-state")
+set_property(TARGET ssp::ssp_static APPEND PROPERTY INTERFACE_LINK_OPTIONS
+  "LINKER:-u,__sprintf_chk,-u,__vsprintf_chk,-u,__snprintf_chk,-u,__vsnprintf_chk,-u,__chk_fail")

@@ -9,7 +9,8 @@
  *
  *     chk_fail_c_test [TRIALS]   prints each case and "N passed, N failed";
  *                                TRIALS racing-writer trials of each kind
- *                                (1000 threads, 300 processes by default)
+ *                                (1000 threads, 300 processes by default;
+ *                                0 runs none)
  */
 #include <ssp/ssp.h>
 
@@ -531,8 +532,12 @@ int main(int argc, char **argv)
 	(void)writer_processes;
 	printf("skipped: racing writers, under emulation (the emulator's own report blocks)\n");
 #else
-	racing("threads", writer_threads, trials);
-	racing("processes", writer_processes, trials * 3 / 10);
+	if (trials > 0) {
+		racing("threads", writer_threads, trials);
+		racing("processes", writer_processes, trials * 3 / 10);
+	} else {
+		printf("skipped: racing writers, none asked for\n");
+	}
 #endif
 	printf("%d passed, %d failed\n", passed, failed);
 	return failed > 0;

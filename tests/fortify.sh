@@ -19,21 +19,29 @@ failures=0 runs=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 musl=/usr/lib/$(uname -m)-linux-musl
-clang_musl() {
-	clang -nostdinc -isystem /usr/include/$(uname -m)-linux-musl \
+clang_musl() { # [-isystem DIR]... ARGS: DIRs ahead of musl's headers
+	local first=()
+	while [ "$1" = -isystem ]; do first+=("$1" "$2"); shift 2; done
+	clang -nostdinc "${first[@]}" -isystem /usr/include/$(uname -m)-linux-musl \
 		-isystem "$(clang -print-resource-dir)/include" -nostdlib \
 		-Wl,-dynamic-linker,/lib/ld-musl-$(uname -m).so.1 \
 		"$musl/Scrt1.o" "$musl/crti.o" "$@" -L"$musl" -lc \
 		"$(gcc -print-libgcc-file-name)" "$musl/crtn.o"
 }
 
-# The compilers: a name, and the command that compiles and links a program.
+# The compilers: a name, and the command that compiles and links a program;
+# -fortify-dir: through ssp/fortify/, with no header of this library's.
+via_dir="-isystem $src/include/ssp/fortify -DVIA_FORTIFY_DIR"
 if [ "$libc" = musl ]; then
-	builds=("musl-gcc:musl-gcc -x c" "clang:clang_musl -x c")
+	builds=("musl-gcc:musl-gcc -x c" "clang:clang_musl -x c"
+		"musl-gcc-fortify-dir:musl-gcc -x c $via_dir" "clang-fortify-dir:clang_musl $via_dir -x c")
 else
 	builds=("gcc:gcc -x c" "clang:clang -x c"
 		"g++:g++ -x c++" "g++-cstdio-first:g++ -x c++ -DCSTDIO_FIRST"
-		"clang++:clang++ -x c++" "clang++-cstdio-first:clang++ -x c++ -DCSTDIO_FIRST")
+		"clang++:clang++ -x c++" "clang++-cstdio-first:clang++ -x c++ -DCSTDIO_FIRST"
+		"gcc-fortify-dir:gcc -x c $via_dir" "clang-fortify-dir:clang -x c $via_dir"
+		"g++-fortify-dir:g++ -x c++ $via_dir" "clang++-fortify-dir:clang++ -x c++ $via_dir"
+		"clang++-cstdio-first-fortify-dir:clang++ -x c++ -DCSTDIO_FIRST $via_dir")
 fi
 
 # check WHAT PROGRAM CASE SIZE

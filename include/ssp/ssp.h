@@ -4,11 +4,15 @@
  * A checked routine (such as __vsprintf_chk) that detects an overflow of its
  * caller's buffer calls __chk_fail, which ends the process and never returns.
  */
-#ifndef SSP_SSP_H
-#define SSP_SSP_H
+#ifndef __ssp_ssp_h
+#define __ssp_ssp_h
 
 #ifdef __cplusplus
+#if __cplusplus >= 201103L
 #define __ssp_noexcept noexcept
+#else
+#define __ssp_noexcept throw()
+#endif
 extern "C" {
 #else
 #define __ssp_noexcept
@@ -23,4 +27,4 @@ void __chk_fail(void) __ssp_noexcept;
 }
 #endif
 
-#endif /* SSP_SSP_H */
+#endif /* __ssp_ssp_h */

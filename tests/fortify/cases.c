@@ -1,6 +1,8 @@
 /*
  * cases: the four formatters called as ordinary C and C++ programs call
- * them, built with _FORTIFY_SOURCE and <ssp/stdio.h>.
+ * them, built with _FORTIFY_SOURCE and <ssp/stdio.h>, or, with
+ * VIA_FORTIFY_DIR, with ssp/fortify/ first on the include path and no
+ * header of this library's included.
  *
  *     cases --list    each case's name and the size its call is checked
  *                     at in this build, or "none" where no size is known
@@ -13,7 +15,9 @@
 #if defined(__cplusplus) && defined(CSTDIO_FIRST)
 #include <cstdio>
 #endif
+#ifndef VIA_FORTIFY_DIR
 #include <ssp/stdio.h>
+#endif
 #if defined(__cplusplus) && !defined(CSTDIO_FIRST)
 #include <cstdio>
 #endif

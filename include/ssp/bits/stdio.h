@@ -1,0 +1,204 @@
+/*
+ * <ssp/bits/stdio.h>: the checked formatters' declarations and, when a file
+ * is compiled with optimisation and _FORTIFY_SOURCE of 1 or more, the
+ * routing of the four <stdio.h> formatters to them.  Included by
+ * <ssp/stdio.h> and by the fortifying <stdio.h> of ssp/fortify/, after the
+ * C library's <stdio.h> when fortifying; not to be included otherwise.
+ *
+ * It names nothing but reserved identifiers and uses the compiler's own
+ * types (__SIZE_TYPE__, __builtin_va_list), so that it makes visible no name
+ * that the including file has not asked for, and it is C89 and C++98 clean.
+ */
+#ifndef __ssp_bits_stdio_h
+#define __ssp_bits_stdio_h
+
+#ifdef __cplusplus
+#if __cplusplus >= 201103L
+#define __ssp_noexcept noexcept
+#else
+#define __ssp_noexcept throw()
+#endif
+extern "C" {
+#else
+#define __ssp_noexcept
+#endif
+
+#if defined(__GNUC__) || defined(__clang__)
+#define __ssp_restrict __restrict
+#define __ssp_size_t __SIZE_TYPE__
+#define __ssp_va_list __builtin_va_list
+#define __ssp_printf(fmt, args) __attribute__((__format__(__printf__, fmt, args)))
+#else
+#include <stdarg.h>
+#include <stddef.h>
+#if defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L
+#define __ssp_restrict restrict
+#else
+#define __ssp_restrict
+#endif
+#define __ssp_size_t size_t
+#define __ssp_va_list va_list
+#define __ssp_printf(fmt, args)
+#endif
+
+int __sprintf_chk(char *__ssp_restrict __buf, int __flags, __ssp_size_t __slen,
+                  const char *__ssp_restrict __fmt, ...)
+	__ssp_noexcept __ssp_printf(4, 5);
+int __vsprintf_chk(char *__ssp_restrict __buf, int __flags, __ssp_size_t __slen,
+                   const char *__ssp_restrict __fmt, __ssp_va_list __ap)
+	__ssp_noexcept __ssp_printf(4, 0);
+int __snprintf_chk(char *__ssp_restrict __buf, __ssp_size_t __len, int __flags,
+                   __ssp_size_t __slen, const char *__ssp_restrict __fmt, ...)
+	__ssp_noexcept __ssp_printf(5, 6);
+int __vsnprintf_chk(char *__ssp_restrict __buf, __ssp_size_t __len, int __flags,
+                    __ssp_size_t __slen, const char *__ssp_restrict __fmt,
+                    __ssp_va_list __ap)
+	__ssp_noexcept __ssp_printf(5, 0);
+
+#ifdef __cplusplus
+}
+#endif
+
+#if defined(_FORTIFY_SOURCE) && _FORTIFY_SOURCE > 0 && defined(__OPTIMIZE__) && \
+	(defined(__GNUC__) || defined(__clang__))
+/* A C library that fortifies <stdio.h> itself (glibc says so with
+ * __USE_FORTIFY_LEVEL) has defined these four already, calling the same
+ * checked routines, and a second definition would clash: with GCC none is
+ * added then.  Clang's definitions below are overloads, which clash with
+ * none and are preferred to the C library's; a formatter that the C library
+ * has made a macro is left to it. */
+#if defined(__clang__) || \
+	!(defined(__USE_FORTIFY_LEVEL) && __USE_FORTIFY_LEVEL > 0)
+#define __ssp_routes_stdio 1
+#endif
+/* snprintf and vsnprintf are C99's: glibc declares them only where the
+ * including file's standard and feature macros ask for C99 (__USE_ISOC99);
+ * they are defined here only where they are declared. */
+#if !defined(__GLIBC__) || defined(__USE_ISOC99)
+#define __ssp_routes_snprintf 1
+#endif
+#endif
+
+#ifdef __ssp_routes_stdio
+/* The compiler's view of the size of a destination, or (size_t)-1 where it
+ * has none: at level 1 the whole object, from level 2 the closest one (a
+ * member of a structure, say), at level 3 also sizes known only at run
+ * time. */
+#if defined(__has_builtin)
+#if _FORTIFY_SOURCE > 2 && __has_builtin(__builtin_dynamic_object_size)
+#define __ssp_dynamic 1
+#endif
+#endif
+#ifdef __ssp_dynamic
+#define __ssp_bos(p) __builtin_dynamic_object_size(p, 1)
+#else
+#define __ssp_bos(p) __builtin_object_size(p, _FORTIFY_SOURCE > 1)
+#endif
+
+#if defined(__clang__)
+/* Clang forwards no variadic arguments (GCC's __builtin_va_arg_pack) and
+ * sizes no subobject once a call is inlined.  Each formatter gets an overload
+ * whose destination parameter carries the size that the caller's compiler
+ * sees (pass_object_size); overload resolution prefers it to the C library's
+ * declaration wherever the function is called by name, and the library's own
+ * function is still the one whose address is taken.  A bound that the
+ * compiler can see to exceed the destination is diagnosed at compile time,
+ * as Clang does for the C library's functions. */
+#ifdef __ssp_dynamic
+#define __ssp_sized __attribute__((__pass_dynamic_object_size__(1)))
+#else
+#define __ssp_sized __attribute__((__pass_object_size__(_FORTIFY_SOURCE > 1)))
+#endif
+#define __ssp_fortify(fmt, args) static __inline \
+	__attribute__((__overloadable__, __format__(__printf__, fmt, args)))
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wgcc-compat"
+#define __ssp_bound_fits(buf, len) __attribute__((__diagnose_if__( \
+	__builtin_object_size(buf, 0) != (__ssp_size_t)-1 && \
+	__builtin_object_size(buf, 0) < (len), \
+	"size argument is too large; destination buffer is smaller", "warning")))
+#else
+/* GCC: definitions of the functions themselves, always inlined and never
+ * emitted, so that the size is taken where the call is. */
+#define __ssp_sized
+#define __ssp_fortify(fmt, args) extern __inline \
+	__attribute__((__always_inline__, __gnu_inline__, __artificial__))
+#define __ssp_bound_fits(buf, len)
+#endif
+
+#ifndef vsprintf
+__ssp_fortify(2, 0) int
+vsprintf(char *__ssp_restrict const __buf __ssp_sized,
+         const char *__ssp_restrict __fmt, __ssp_va_list __ap)
+{
+	return __builtin___vsprintf_chk(__buf, 0, __ssp_bos(__buf), __fmt, __ap);
+}
+#endif
+
+#if defined(__ssp_routes_snprintf) && !defined(vsnprintf)
+__ssp_fortify(3, 0) int
+vsnprintf(char *__ssp_restrict const __buf __ssp_sized, __ssp_size_t __len,
+          const char *__ssp_restrict __fmt, __ssp_va_list __ap)
+	__ssp_bound_fits(__buf, __len)
+{
+	return __builtin___vsnprintf_chk(__buf, __len, 0, __ssp_bos(__buf), __fmt,
+	                                 __ap);
+}
+#endif
+
+#if defined(__clang__)
+#ifndef sprintf
+__ssp_fortify(2, 3) int
+sprintf(char *__ssp_restrict const __buf __ssp_sized,
+        const char *__ssp_restrict __fmt, ...)
+{
+	__ssp_va_list __ap;
+	int __rv;
+	__builtin_va_start(__ap, __fmt);
+	__rv = __builtin___vsprintf_chk(__buf, 0, __ssp_bos(__buf), __fmt, __ap);
+	__builtin_va_end(__ap);
+	return __rv;
+}
+#endif
+
+#if defined(__ssp_routes_snprintf) && !defined(snprintf)
+__ssp_fortify(3, 4) int
+snprintf(char *__ssp_restrict const __buf __ssp_sized, __ssp_size_t __len,
+         const char *__ssp_restrict __fmt, ...)
+	__ssp_bound_fits(__buf, __len)
+{
+	__ssp_va_list __ap;
+	int __rv;
+	__builtin_va_start(__ap, __fmt);
+	__rv = __builtin___vsnprintf_chk(__buf, __len, 0, __ssp_bos(__buf), __fmt,
+	                                 __ap);
+	__builtin_va_end(__ap);
+	return __rv;
+}
+#endif
+#else
+#ifndef sprintf
+__ssp_fortify(2, 3) int
+sprintf(char *__ssp_restrict __buf, const char *__ssp_restrict __fmt, ...)
+{
+	return __builtin___sprintf_chk(__buf, 0, __ssp_bos(__buf), __fmt,
+	                               __builtin_va_arg_pack());
+}
+#endif
+
+#if defined(__ssp_routes_snprintf) && !defined(snprintf)
+__ssp_fortify(3, 4) int
+snprintf(char *__ssp_restrict __buf, __ssp_size_t __len,
+         const char *__ssp_restrict __fmt, ...)
+{
+	return __builtin___snprintf_chk(__buf, __len, 0, __ssp_bos(__buf), __fmt,
+	                                __builtin_va_arg_pack());
+}
+#endif
+#endif
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
+#endif /* __ssp_routes_stdio */
+
+#endif /* __ssp_bits_stdio_h */

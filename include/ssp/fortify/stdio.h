@@ -1,0 +1,21 @@
+/*
+ * <stdio.h> for fortifying a whole build: with this directory first on the
+ * include path (-isystem PREFIX/include/ssp/fortify), a program's own
+ * #include <stdio.h> gets the C library's <stdio.h>, as the program's
+ * feature macros make it, and, when compiled with optimisation and
+ * _FORTIFY_SOURCE of 1 or more, the routing of sprintf, vsprintf, snprintf
+ * and vsnprintf to this library's checked forms.  Otherwise it adds nothing
+ * at all.  (GCC alone reports #include_next as an extension under
+ * -pedantic -Wsystem-headers, with no option that silences it.)
+ */
+#ifdef __clang__
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wgnu-include-next"
+#endif
+#include_next <stdio.h>
+#ifdef __clang__
+#pragma clang diagnostic pop
+#endif
+#if defined(_FORTIFY_SOURCE) && _FORTIFY_SOURCE > 0 && defined(__OPTIMIZE__)
+#include "../bits/stdio.h"
+#endif

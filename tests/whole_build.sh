@@ -1,0 +1,315 @@
+#!/bin/bash
+# whole_build.sh: fortifying a whole, unmodified build by flags alone, with
+# the installed tree: the ssp/fortify/ include directory through the
+# ssp-fortify pkg-config module, the GCC specs file and the Clang
+# configuration file.
+#  - names: with the directory first, a file that includes <stdio.h> (or
+#    <cstdio>) sees exactly the macros it sees without it at level 0, and
+#    the same but for reserved __ssp_ names at levels 1 to 3, in every
+#    standard and feature-macro setting; uses of names it did not include
+#    fail alike; -Wsystem-headers gives no warning that the plain build has
+#    not;
+#  - the fixture (tests/fortify/fixture), whose sources set their own
+#    feature macros, builds with -Werror, with and without link-time
+#    optimisation and --as-needed, shared and static, and runs as the plain
+#    build does; its overflow ends in this library's __chk_fail, its calls
+#    bound to this library; -D_FORTIFY_SOURCE=0 turns it all off;
+#  - autoconf's classic probes give the same results with the flags;
+#  - both public headers compile as C89 and C++98; with Clang, a bound that
+#    the compiler sees to exceed its buffer is still diagnosed.
+#
+#   whole_build.sh glibc|musl BUILD_DIR SOURCE_DIR
+set -u
+libc=$1 build=$2 src=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0 runs=0
+
+ok() { runs=$((runs + 1)); echo "ok: $*"; }
+fail() { runs=$((runs + 1)); failures=$((failures + 1)); echo "FAIL: $*"; }
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null || { echo "FAIL: install"; exit 1; }
+prefix=$work/prefix
+libdir=$(dirname "$(find "$prefix" -name libssp.a)")
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+read -r -a fortify_cflags <<<"$(pkg-config --cflags ssp-fortify)"
+read -r -a fortify_libs <<<"$(pkg-config --libs ssp-fortify)"
+read -r -a static_libs <<<"$(pkg-config --variable=static_libs ssp-fortify)"
+rpath=-Wl,-rpath,$libdir
+
+musl=/usr/lib/$(uname -m)-linux-musl
+# Clang on musl's headers, which come after the directories given.
+clang_musl() {
+	clang -nostdinc "$@" -isystem /usr/include/$(uname -m)-linux-musl \
+		-isystem "$(clang -print-resource-dir)/include"
+}
+clang_musl_link() {
+	clang_musl -nostdlib -Wl,-dynamic-linker,/lib/ld-musl-$(uname -m).so.1 \
+		"$musl/Scrt1.o" "$musl/crti.o" "$@" -L"$musl" -lc \
+		"$(gcc -print-libgcc-file-name)" "$musl/crtn.o"
+}
+if [ "$libc" = musl ]; then
+	# musl-gcc's specs put musl's headers first for -E: the names are
+	# compared with Clang on musl's headers, which keeps the given order.
+	preprocessors=(clang_musl)
+	compilers=(musl-gcc clang_musl_link)
+	c_standards="c89 c99 gnu17 c2x"
+	cxx_standards=""
+else
+	preprocessors=(gcc clang)
+	compilers=(gcc clang)
+	c_standards="c89 c99 gnu17 c2x"
+	cxx_standards="c++98 c++11 c++20"
+fi
+feature_macros=("" "-D_POSIX_C_SOURCE=200809L" "-D_XOPEN_SOURCE=700" "-D_GNU_SOURCE"
+	"-D_DEFAULT_SOURCE" "-D_BSD_SOURCE" "-ansi")
+
+# Uses of names that <stdio.h> alone may not declare: each compiles with the
+# directory exactly where it compiles without it.
+c_uses=('va_list ap;' 'ptrdiff_t d;' 'int o = (int)offsetof(struct { int a; }, a);'
+	'int f(char *b) { return snprintf(b, 4, "x"); }'
+	'int g(int d) { return fileno(fdopen(d, "r")); }'
+	'int h(char **s) { return asprintf(s, "x"); }')
+cxx_uses=('int f(char *b) { return std::sprintf(b, "x"); }'
+	'int g(char *b) { return std::snprintf(b, 4, "x"); }')
+
+# names CC STD MACROS: the macro names that CC defines after the include,
+# at levels 0, 2 and 3 (1 differs from 2 in no name), with and without the
+# directory; and the uses of what was not included, at level 2.
+names() {
+	local cc=$1 std=$2 macros=$3 lang=c header=stdio.h what level base with
+	case $std in c++*) lang=c++ ;; esac
+	for header in stdio.h $([ $lang = c++ ] && echo cstdio); do
+		echo "#include <$header>" >"$work/names.$lang.in"
+		what="$cc -std=$std ${macros:-(no feature macro)} <$header>"
+		for level in 0 2 3; do
+			# shellcheck disable=SC2086
+			base=$($cc -x $lang -std=$std $macros -O2 -D_FORTIFY_SOURCE=$level -E -dM \
+				"$work/names.$lang.in" 2>/dev/null | sort)
+			# shellcheck disable=SC2086
+			with=$($cc -x $lang -std=$std $macros -O2 -D_FORTIFY_SOURCE=$level -E -dM \
+				"${fortify_cflags[@]}" "$work/names.$lang.in" 2>/dev/null | sort)
+			if [ $level = 0 ]; then
+				[ "$base" = "$with" ] || { fail "$what level 0: macros differ"; diff <(echo "$base") <(echo "$with") | head -5; }
+			elif ! grep -q '__ssp_routes_stdio\|__ssp_bits_stdio_h' <<<"$with"; then
+				fail "$what level $level: the directory is not used"
+			elif [ "$base" != "$(grep -v '^#define __ssp_' <<<"$with")" ]; then
+				fail "$what level $level: macros differ beyond __ssp_"
+				diff <(echo "$base") <(grep -v '^#define __ssp_' <<<"$with") | head -5
+			fi
+		done
+		# Uses of what was not included.
+		local use uses status_base status_with
+		if [ $lang = c ]; then uses=("${c_uses[@]}"); else uses=("${cxx_uses[@]}"); fi
+		for use in "${uses[@]}"; do
+			printf '#include <%s>\n%s\n' "$header" "$use" >"$work/use.$lang.in"
+			# shellcheck disable=SC2086
+			$cc -x $lang -std=$std $macros -O2 -D_FORTIFY_SOURCE=2 -fsyntax-only \
+				-Werror=implicit-function-declaration "$work/use.$lang.in" >/dev/null 2>&1
+			status_base=$?
+			# shellcheck disable=SC2086
+			$cc -x $lang -std=$std $macros -O2 -D_FORTIFY_SOURCE=2 -fsyntax-only \
+				-Werror=implicit-function-declaration "${fortify_cflags[@]}" \
+				"$work/use.$lang.in" >/dev/null 2>&1
+			status_with=$?
+			[ $status_base = $status_with ] || fail "$what: '$use' compiles $([ $status_with = 0 ] && echo only || echo not) with the directory"
+		done
+	done
+}
+
+# The C++ compiler of a C one.
+cxx_of() { case $1 in gcc) echo g++ ;; clang) echo clang++ ;; esac; }
+
+before=$failures
+for cc in "${preprocessors[@]}"; do
+	for std in $c_standards $cxx_standards; do
+		compiler=$cc
+		case $std in c++*) compiler=$(cxx_of "$cc") ;; esac
+		for macros in "${feature_macros[@]}"; do
+			names "$compiler" "$std" "$macros"
+		done
+	done
+done
+[ $failures = "$before" ] && ok "names: the same with the directory, but for __ssp_ ones at levels 2 and 3, in every standard and feature-macro setting"
+
+# -Wsystem-headers: no warning of the directory's own, but GCC's report of
+# #include_next as an extension under -pedantic, which nothing silences.
+for cc in "${preprocessors[@]}"; do
+	for std in c89 c11 $( [ "$libc" = glibc ] && echo c++98 c++17); do
+		lang=c compiler=$cc
+		case $std in c++*) lang=c++ compiler=$(cxx_of "$cc") ;; esac
+		printf '#include <stdio.h>\nint f(char *b, const char *s) { return sprintf(b, "%%s", s); }\n' >"$work/w.in"
+		flags=(-x $lang -std=$std -O2 -D_FORTIFY_SOURCE=2 -Wall -Wextra -pedantic -Wsystem-headers -fsyntax-only)
+		base=$($compiler "${flags[@]}" "$work/w.in" 2>&1 | grep -c 'warning:')
+		with=$($compiler "${flags[@]}" "${fortify_cflags[@]}" "$work/w.in" 2>&1 |
+			grep -v '#include_next is a GCC extension' | grep -c 'warning:')
+		if [ "$base" = "$with" ]; then
+			ok "$compiler -std=$std -Wsystem-headers: no warning of the directory's ($base in all)"
+		else
+			fail "$compiler -std=$std -Wsystem-headers: $base warnings without the directory, $with with it"
+			$compiler "${flags[@]}" "${fortify_cflags[@]}" "$work/w.in" 2>&1 | grep -A2 "ssp/" | head -6
+		fi
+	done
+done
+
+# The fixture, plain and fortified: the same output; an overflow ends in
+# this library's __chk_fail; the calls bind to this library.
+fixture=("$src"/tests/fortify/fixture/*.c)
+run_fixture() { # WHAT EXE [fortified]
+	local out status
+	out=$("$2" short 2>&1)
+	[ "$out" = "$plain_out" ] || { fail "$1: output differs from the plain build's: $out"; return; }
+	out=$("$2" 'far too long' 2>&1)
+	status=$?
+	if [ $status -ne 134 ] || ! grep -q "^ssp: ${2##*/}: a checked call caught a buffer overflow" <<<"$out"; then
+		fail "$1: an overflow ended with status $status: $out"
+		return
+	fi
+	ok "$1"
+}
+bound() { # WHAT EXE shared|static: the calls reach this library
+	local imports
+	if [ "$3" = shared ]; then
+		# The C library's own checked routines (glibc's __printf_chk, say)
+		# keep their versions; this library's names have none.
+		imports=$(nm -D "$2" | awk '$1 == "U" && /__v?s(n)?printf_chk/ {print $2}' | sort -u | tr '\n' ' ')
+		readelf -dW "$2" | grep -q 'NEEDED.*libssp.so.1' ||
+			{ fail "$1: libssp.so.1 is not needed"; return 1; }
+		[[ -n "$imports" && "$imports" != *@* ]] ||
+			{ fail "$1: the checked calls bind elsewhere: $imports"; return 1; }
+	else
+		nm "$2" | grep -Eq ' [TW] __v?sprintf_chk$' ||
+			{ fail "$1: the checked routines are not defined in the program"; return 1; }
+	fi
+}
+
+for cc in "${compilers[@]}"; do
+	plain=$work/plain-${cc%%_*}
+	if ! $cc -O2 -Wall -Wextra -Werror "${fixture[@]}" -o "$plain" 2>"$plain.log"; then
+		fail "$cc: the plain fixture does not build"
+		head -5 "$plain.log"
+		continue
+	fi
+	plain_out=$("$plain" short 2>&1)
+	ltos=(""); [ "$cc" = clang_musl_link ] || [ "$cc" = clang ] || ltos=("" -flto)
+	for lto in "${ltos[@]}"; do
+		for level in 1 2 3; do
+			for linkage in shared static; do
+				what="$cc${lto:+ $lto} level $level $linkage, pkg-config ssp-fortify"
+				exe=$work/fixture
+				if [ $linkage = shared ]; then libs=("${fortify_libs[@]}" "$rpath"); else libs=("${static_libs[@]}"); fi
+				if ! $cc -O2 -D_FORTIFY_SOURCE=$level $lto -Wall -Wextra -Werror "${fortify_cflags[@]}" \
+					-Wl,--as-needed "${fixture[@]}" "${libs[@]}" -o "$exe" 2>"$exe.log"; then
+					fail "$what: does not build"
+					head -5 "$exe.log"
+					continue
+				fi
+				bound "$what" "$exe" $linkage && run_fixture "$what" "$exe"
+			done
+		done
+	done
+	# Turned off for one package.
+	exe=$work/fixture
+	if $cc -O2 -D_FORTIFY_SOURCE=0 -Wall -Wextra -Werror "${fortify_cflags[@]}" "${fixture[@]}" \
+		"${fortify_libs[@]}" "$rpath" -o "$exe" 2>"$exe.log" &&
+		[ "$("$exe" short 2>&1)" = "$plain_out" ] && ! nm "$exe" | grep -q '_chk'; then
+		ok "$cc -D_FORTIFY_SOURCE=0: no call checked"
+	else
+		fail "$cc -D_FORTIFY_SOURCE=0: still checked, or does not build"
+	fi
+done
+
+# The compiler's own defaults, as a distribution would set them.
+if [ "$libc" = glibc ]; then
+	for way in "gcc -specs=$libdir/ssp/ssp-fortify.specs" "clang --config $libdir/ssp/ssp-fortify.cfg" \
+		"gcc -flto -specs=$libdir/ssp/ssp-fortify.specs"; do
+		read -r -a cc <<<"$way"
+		plain_out=$("$work/plain-${cc[0]}" short 2>&1)
+		exe=$work/fixture
+		if "${cc[@]}" -O2 -D_FORTIFY_SOURCE=2 -Wall -Wextra -Werror -Wl,--as-needed "${fixture[@]}" \
+			"$rpath" -o "$exe" 2>"$exe.log"; then
+			bound "$way" "$exe" shared && run_fixture "$way" "$exe"
+		else
+			fail "$way: does not build"
+			head -5 "$exe.log"
+		fi
+	done
+else
+	plain_out=$("$work/plain-musl-gcc" short 2>&1)
+	exe=$work/fixture
+	if musl-gcc -specs="$libdir/ssp/ssp-fortify.specs" -O2 -D_FORTIFY_SOURCE=2 -Wall -Wextra -Werror \
+		-Wl,--as-needed "${fixture[@]}" "$rpath" -o "$exe" 2>"$exe.log"; then
+		bound "musl-gcc -specs" "$exe" shared && run_fixture "musl-gcc -specs" "$exe"
+	else
+		fail "musl-gcc -specs: does not build"
+		head -5 "$exe.log"
+	fi
+fi
+
+# autoconf's classic probes, with the flags in CFLAGS and LIBS as configure
+# gets them: the same results as without.
+probe() { # CC CFLAGS... : a line of results
+	local f results=""
+	for f in sprintf snprintf vsprintf vsnprintf fdopen getline asprintf fopencookie; do
+		# AC_CHECK_FUNCS
+		printf '#include <limits.h>\n#undef %s\nchar %s ();\nint main (void) { return %s (); }\n' \
+			"$f" "$f" "$f" >"$work/probe.c"
+		"$@" "$work/probe.c" -o "$work/probe" >/dev/null 2>&1 && results+="func:$f " 
+		# AC_CHECK_DECLS
+		printf '#include <stdio.h>\nint main (void) {\n#ifndef %s\n (void) %s;\n#endif\n return 0; }\n' \
+			"$f" "$f" >"$work/probe.c"
+		"$@" "$work/probe.c" -o "$work/probe" >/dev/null 2>&1 && results+="decl:$f "
+	done
+	printf '#include <stdio.h>\n' >"$work/probe.c"
+	"$@" -c "$work/probe.c" -o "$work/probe.o" >/dev/null 2>&1 && results+="header:stdio.h"
+	echo "$results"
+}
+for cc in "${compilers[@]}"; do
+	base=$(probe $cc -O2)
+	with=$(probe $cc -O2 -D_FORTIFY_SOURCE=2 "${fortify_cflags[@]}" "${fortify_libs[@]}" "$rpath")
+	if [ "$base" = "$with" ]; then
+		ok "$cc: configure probes give the same results ($(wc -w <<<"$base") found)"
+	else
+		fail "$cc: configure probes differ: '$base' against '$with'"
+	fi
+done
+
+# C89 and C++98: both public headers, fortified or not.
+printf '#include <ssp/ssp.h>\n#include <ssp/stdio.h>\n#include <stdio.h>\nint f(char *b) { return sprintf(b, "%%d", 1); }\n' >"$work/old.in"
+for std in c89 $( [ "$libc" = glibc ] && echo c++98 c++03); do
+	for cc in "${preprocessors[@]}"; do
+		lang=c compiler=$cc
+		case $std in c++*) lang=c++ compiler=$(cxx_of "$cc") ;; esac
+		for level in 0 2; do
+			if $compiler -x $lang -std=$std -pedantic -Wall -Wextra -Werror -O2 -D_FORTIFY_SOURCE=$level \
+				-I"$prefix/include" -fsyntax-only "$work/old.in" 2>"$work/old.log"; then
+				ok "$compiler -std=$std level $level: both headers compile"
+			else
+				fail "$compiler -std=$std level $level: the headers do not compile"
+				head -3 "$work/old.log"
+			fi
+		done
+	done
+done
+
+# Clang: a bound that it sees to exceed the buffer is diagnosed as without
+# fortification.
+if [ "$libc" = glibc ]; then
+	before=$failures
+	printf '#include <stdio.h>\nint f(void) { char b[4]; return snprintf(b, 8, "%%d", 1); }\n' >"$work/diag.in"
+	for lang in c c++; do
+		for level in 0 1 2 3; do
+			compiler=clang
+			[ $lang = c++ ] && compiler=clang++
+			if ! $compiler -x $lang -O2 -D_FORTIFY_SOURCE=$level "${fortify_cflags[@]}" -fsyntax-only \
+				"$work/diag.in" 2>&1 | grep -Eq 'warning:.*(size argument is too large|will always overflow)'; then
+				fail "$compiler level $level: snprintf(b4, 8, ...) is not diagnosed"
+			fi
+		done
+	done
+	[ $failures = "$before" ] &&
+		ok "clang and clang++ levels 0 to 3: a bound larger than its buffer is diagnosed"
+fi
+
+echo "whole build ($libc): $((runs - failures)) passed, $failures failed"
+exit $((failures > 0))

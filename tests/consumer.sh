@@ -48,11 +48,20 @@ run() {
 	echo "ok: $1"
 }
 
-for target in ssp::ssp ssp::ssp_static; do
+for target in ssp::ssp ssp::ssp_static ssp::fortify ssp::fortify_static; do
 	dir=$work/cmake-${target#ssp::}
 	if cmake -S "$src/tests/consumer" -B "$dir" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
-		-DSSP_TARGET=$target >"$dir.log" 2>&1 && cmake --build "$dir" >>"$dir.log" 2>&1; then
+		-DCMAKE_BUILD_TYPE=Release -DSSP_TARGET=$target >"$dir.log" 2>&1 &&
+		cmake --build "$dir" >>"$dir.log" 2>&1; then
 		run "find_package, $target" "$dir/consumer"
+		# Under link-time optimisation the checked calls are made after
+		# the libraries were chosen: they still bind to this library.
+		case $target in
+		ssp::fortify) nm -D "$dir/consumer" | grep -q ' U __sprintf_chk$' ||
+			fail "$target: __sprintf_chk binds elsewhere: $(nm -D "$dir/consumer" | grep _chk)" ;;
+		ssp::fortify_static) nm "$dir/consumer" | grep -Eq ' [TW] __sprintf_chk$' ||
+			fail "$target: __sprintf_chk is not the program's own" ;;
+		esac
 	else
 		runs=$((runs + 1))
 		fail "find_package, $target: does not build"

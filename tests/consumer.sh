@@ -19,11 +19,13 @@ prefix=$work/prefix
 libdir=$(dirname "$(find "$prefix" -name libssp.a)")
 
 runs=$((runs + 1))
-for f in include/ssp/stdio.h include/ssp/ssp.h share/man/man3/__vsprintf_chk.3 \
+for f in include/ssp/stdio.h include/ssp/ssp.h include/ssp/bits/cdefs.h \
+	include/ssp/bits/stdio.h include/ssp/fortify/stdio.h share/man/man3/__vsprintf_chk.3 \
 	share/man/man3/__chk_fail.3; do
 	[ -f "$prefix/$f" ] || fail "installed tree lacks $f"
 done
-for f in libssp.a libssp.so libssp.so.1 pkgconfig/ssp.pc cmake/ssp/ssp-config.cmake \
+for f in libssp.a libssp.so libssp.so.1 pkgconfig/ssp.pc pkgconfig/ssp-fortify.pc \
+	ssp/ssp-fortify.specs ssp/ssp-fortify.cfg cmake/ssp/ssp-config.cmake \
 	cmake/ssp/ssp-config-version.cmake; do
 	[ -e "$libdir/$f" ] || fail "installed tree lacks ${libdir#"$prefix"/}/$f"
 done

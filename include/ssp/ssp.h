@@ -7,15 +7,10 @@
 #ifndef __ssp_ssp_h
 #define __ssp_ssp_h
 
+#include "bits/cdefs.h"
+
 #ifdef __cplusplus
-#if __cplusplus >= 201103L
-#define __ssp_noexcept noexcept
-#else
-#define __ssp_noexcept throw()
-#endif
 extern "C" {
-#else
-#define __ssp_noexcept
 #endif
 
 #if defined(__GNUC__) || defined(__clang__)

@@ -12,15 +12,10 @@
 #ifndef __ssp_bits_stdio_h
 #define __ssp_bits_stdio_h
 
+#include "cdefs.h"
+
 #ifdef __cplusplus
-#if __cplusplus >= 201103L
-#define __ssp_noexcept noexcept
-#else
-#define __ssp_noexcept throw()
-#endif
 extern "C" {
-#else
-#define __ssp_noexcept
 #endif
 
 #if defined(__GNUC__) || defined(__clang__)

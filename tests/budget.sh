@@ -68,7 +68,49 @@ sprintf    fits 31  unchecked 31 negative 31  fails 26
 vsnprintf  fits 21  negative 21  fails 14
 snprintf   fits 30  negative 30  fails 25
 TABLE
-	*) echo "no budgets for $toolchain" >&2 ;;
+	GNU-aarch64) cat <<'TABLE' ;;
+vsprintf   fits 18  unchecked 17 negative 18  fails 16
+sprintf    fits 26  unchecked 26 negative 26  fails 24
+vsnprintf  fits 13  negative 13  fails 5
+snprintf   fits 26  negative 26  fails 24
+TABLE
+	GNU-arm) cat <<'TABLE' ;;
+vsprintf   fits 10  unchecked 7  negative 10  fails 10
+sprintf    fits 11  unchecked 11 negative 11  fails 7
+vsnprintf  fits 6   negative 6   fails 5
+snprintf   fits 9   negative 9   fails 7
+TABLE
+	GNU-i686) cat <<'TABLE' ;;
+vsprintf   fits 23  unchecked 17 negative 23  fails 20
+sprintf    fits 11  unchecked 11 negative 11  fails 9
+vsnprintf  fits 19  negative 19  fails 12
+snprintf   fits 12  negative 12  fails 10
+TABLE
+	GNU-s390x) cat <<'TABLE' ;;
+vsprintf   fits 13  unchecked 9  negative 13  fails 12
+sprintf    fits 16  unchecked 16 negative 16  fails 14
+vsnprintf  fits 9   negative 9   fails 6
+snprintf   fits 17  negative 17  fails 15
+TABLE
+	GNU-riscv64) cat <<'TABLE' ;;
+vsprintf   fits 15  unchecked 5  negative 15  fails 12
+sprintf    fits 13  unchecked 13 negative 13  fails 10
+vsnprintf  fits 4   negative 4   fails 4
+snprintf   fits 12  negative 12  fails 9
+TABLE
+	GNU-mips) cat <<'TABLE' ;;
+vsprintf   fits 23  unchecked 16 negative 23  fails 22
+sprintf    fits 14  unchecked 14 negative 14  fails 11
+vsnprintf  fits 15  negative 15  fails 14
+snprintf   fits 16  negative 16  fails 13
+TABLE
+	*) # No budgets: every road is counted against 0, and fails.
+		cat <<'TABLE' ;;
+vsprintf   fits 0  unchecked 0  negative 0  fails 0
+sprintf    fits 0  unchecked 0  negative 0  fails 0
+vsnprintf  fits 0  negative 0  fails 0
+snprintf   fits 0  negative 0  fails 0
+TABLE
 	esac
 }
 

@@ -22,6 +22,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -31,8 +32,15 @@
 namespace {
 
 // A va_list as a function parameter holds it: a pointer where va_list is an
-// array, as on x86-64 and 32-bit PowerPC.
+// array (x86-64, PowerPC, s390x), a record (aarch64, 32-bit ARM) or a
+// pointer itself (i386, mips, riscv64).
 using PassedList = std::decay_t<va_list>;
+
+// Whether two lists are the same list: the same bytes, as handed on.
+bool SameList(const PassedList &a, const PassedList &b)
+{
+	return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 enum class Formatter { None, Vsnprintf, Vsprintf };
 
@@ -216,7 +224,7 @@ TEST_P(HandOver, VsprintfChkMakesOneFormatterCallWithItsArguments)
 	const Outcome out = AttemptV(buf, flags, slen, fmt, kSentinel);
 	EXPECT_FALSE(out.failed);
 	ExpectHandedOn(slen, fmt, buf);
-	EXPECT_EQ(seen.ap, handed);
+	EXPECT_TRUE(SameList(seen.ap, handed));
 }
 
 TEST_P(HandOver, SprintfChkMakesOneFormatterCallWithItsArguments)
@@ -359,7 +367,7 @@ TEST_P(Bound, FailsWhenLenExceedsSlenElseFormatsAtLen)
 			EXPECT_EQ(seen.fmt, fmt);
 			EXPECT_EQ(seen.first_arg, kSentinel);
 			if (!variadic) {
-				EXPECT_EQ(seen.ap, handed);
+				EXPECT_TRUE(SameList(seen.ap, handed));
 			}
 		}
 	}

@@ -1,9 +1,9 @@
 #!/bin/bash
 # objects.sh: what libssp.a's objects and libssp.so import, define and carry.
 #
-#   objects.sh AR NM READELF libssp.a libssp.so LIBC_SONAME
+#   objects.sh AR NM READELF libssp.a libssp.so LIBC_SONAME PROCESSOR
 set -u
-ar=$1 nm=$2 readelf=$3 static=$4 shared=$5 libc=$6
+ar=$1 nm=$2 readelf=$3 static=$4 shared=$5 libc=$6 processor=${7:-}
 failures=0
 
 expect() { # what, expected, actual
@@ -19,9 +19,16 @@ expect() { # what, expected, actual
 
 words() { sort -u | tr '\n' ' ' | sed 's/ $//'; }
 
-# Imports, less the GOT symbol that PowerPC's position-independent code names.
-imports() { "$nm" -u "$1" | awk '{print $NF}' | grep -vx _GLOBAL_OFFSET_TABLE_ | words; }
-exports() { "$nm" -g --defined-only "$1" | awk '{print $NF}' | words; }
+# Imports, less what position-independent code names of the target's own:
+# the GOT (PowerPC), the GP value (MIPS), and the stack guard's canary where
+# it is a variable of the C library's (ARM, RISC-V, MIPS), which only
+# chk_fail, with its line on the stack, reads.  Definitions, less i386's
+# hidden PC thunks.
+imports() {
+	"$nm" -u "$1" | awk '{print $NF}' |
+		grep -vxE '_GLOBAL_OFFSET_TABLE_|_gp_disp|__stack_chk_guard' | words
+}
+exports() { "$nm" -g --defined-only "$1" | awk '{print $NF}' | grep -v '^__x86\.get_pc_thunk' | words; }
 
 # Sections holding data of any kind (writable, zeroed, read-only, small or
 # thread-local) that are not empty.
@@ -64,10 +71,15 @@ TABLE
 # itself; the hidden names the routines call each other by are not.
 expect "libssp.a's public names are weak, the hidden ones not" \
 	"W:__chk_fail W:__snprintf_chk W:__sprintf_chk W:__vsnprintf_chk W:__vsprintf_chk T:__ssp_chk_fail T:__ssp_vsnprintf_chk T:__ssp_vsprintf_chk" \
-	"$("$nm" -g --defined-only "$static" 2>/dev/null | awk 'NF == 3 {print $2 ":" $3}' | sort -t: -k1,1r -k2 | tr '\n' ' ' | sed 's/ $//')"
+	"$("$nm" -g --defined-only "$static" 2>/dev/null | awk 'NF == 3 && $3 !~ /^__x86\.get_pc_thunk/ {print $2 ":" $3}' | sort -t: -k1,1r -k2 | tr '\n' ' ' | sed 's/ $//')"
 
 dynamic=$("$readelf" -dW "$shared")
-expect "libssp.so needs only the C library" "$libc" \
+# The C library: libc, and its dynamic linker where that defines the stack
+# guard's canary.
+needed=$libc
+"$nm" -D -u "$shared" | grep -q '__stack_chk_guard' &&
+	needed="$(sed -n 's/.*(NEEDED).*\[\(ld[-.][^]]*\)\]/\1/p' <<<"$dynamic") $libc"
+expect "libssp.so needs only the C library" "$needed" \
 	"$(sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' <<<"$dynamic" | words)"
 expect "libssp.so has a SONAME" "libssp.so.1" \
 	"$(sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p' <<<"$dynamic")"
@@ -89,13 +101,32 @@ expect "libssp.so binds the calls between its routines itself" "" \
 expect "libssp.so is bound at load" "BIND_NOW" \
 	"$(grep -Eo 'BIND_NOW' <<<"$dynamic" | head -n 1)"
 relro=$("$readelf" -lW "$shared" | awk '$1 == "GNU_RELRO" {print $3, $6}')
-expect "libssp.so has a GNU_RELRO segment" "yes" "$([ -n "$relro" ] && echo yes)"
 read -r relro_start relro_size <<<"${relro:-0 0}"
 outside=$("$readelf" -rW "$shared" | while read -r at _ type _; do
 	[[ $at =~ ^[0-9a-f]+$ ]] || continue
 	((16#$at < relro_start || 16#$at >= relro_start + relro_size)) && echo "$at:$type"
 done | words)
-expect "libssp.so has no relocation outside GNU_RELRO" "" "$outside"
+case $processor in
+mips)
+	# binutils 2.40 makes no GNU_RELRO for MIPS: the GOT, which the dynamic
+	# linker fills with no relocations at all, stays writable.
+	echo "known: no GNU_RELRO on MIPS (binutils 2.40); the GOT stays writable"
+	expect "libssp.so has no dynamic relocation" "" "$outside" ;;
+riscv64)
+	# binutils 2.40 places RISC-V's .got, PLT slots included, after the end
+	# of GNU_RELRO, whatever -z now says: there the GOT stays writable.
+	expect "libssp.so has a GNU_RELRO segment" "yes" "$([ -n "$relro" ] && echo yes)"
+	got=$("$readelf" -SW "$shared" | awk '$2 == ".got" {print $4, $6}')
+	read -r got_start got_size <<<"$got"
+	outside=$(for r in $outside; do
+		((16#${r%%:*} >= 16#$got_start && 16#${r%%:*} < 16#$got_start + 16#$got_size)) || echo "$r"
+	done | words)
+	echo "known: RISC-V's .got lies after GNU_RELRO (binutils 2.40); the GOT stays writable"
+	expect "libssp.so has no relocation outside GNU_RELRO but in .got" "" "$outside" ;;
+*)
+	expect "libssp.so has a GNU_RELRO segment" "yes" "$([ -n "$relro" ] && echo yes)"
+	expect "libssp.so has no relocation outside GNU_RELRO" "" "$outside" ;;
+esac
 
 echo "$failures failed"
 exit $((failures > 0))

@@ -57,7 +57,7 @@ if [ "$libc" = musl ]; then
 	cxx_standards=""
 else
 	preprocessors=(gcc clang)
-	compilers=(gcc clang)
+	compilers=(gcc clang g++ clang++)
 	c_standards="c89 c99 gnu17 c2x"
 	cxx_standards="c++98 c++11 c++20"
 fi
@@ -74,15 +74,15 @@ cxx_uses=('int f(char *b) { return std::sprintf(b, "x"); }'
 	'int g(char *b) { return std::snprintf(b, 4, "x"); }')
 
 # names CC STD MACROS: the macro names that CC defines after the include,
-# at levels 0, 2 and 3 (1 differs from 2 in no name), with and without the
-# directory; and the uses of what was not included, at level 2.
+# at levels 0 to 3, with and without the directory; and the uses of what
+# was not included, at level 2.
 names() {
 	local cc=$1 std=$2 macros=$3 lang=c header=stdio.h what level base with
 	case $std in c++*) lang=c++ ;; esac
 	for header in stdio.h $([ $lang = c++ ] && echo cstdio); do
 		echo "#include <$header>" >"$work/names.$lang.in"
 		what="$cc -std=$std ${macros:-(no feature macro)} <$header>"
-		for level in 0 2 3; do
+		for level in 0 1 2 3; do
 			# shellcheck disable=SC2086
 			base=$($cc -x $lang -std=$std $macros -O2 -D_FORTIFY_SOURCE=$level -E -dM \
 				"$work/names.$lang.in" 2>/dev/null | sort)
@@ -130,7 +130,7 @@ for cc in "${preprocessors[@]}"; do
 		done
 	done
 done
-[ $failures = "$before" ] && ok "names: the same with the directory, but for __ssp_ ones at levels 2 and 3, in every standard and feature-macro setting"
+[ $failures = "$before" ] && ok "names: the same with the directory, but for __ssp_ ones at levels 1 to 3, in every standard and feature-macro setting"
 
 # -Wsystem-headers: no warning of the directory's own, but GCC's report of
 # #include_next as an extension under -pedantic, which nothing silences.
@@ -185,21 +185,24 @@ bound() { # WHAT EXE shared|static: the calls reach this library
 
 for cc in "${compilers[@]}"; do
 	plain=$work/plain-${cc%%_*}
-	if ! $cc -O2 -Wall -Wextra -Werror "${fixture[@]}" -o "$plain" 2>"$plain.log"; then
+	# The fixture's sources are C, and C++ too.
+	lang=(); case $cc in *++) lang=(-x c++) ;; esac
+	if ! $cc "${lang[@]}" -O2 -Wall -Wextra -Werror "${fixture[@]}" -o "$plain" 2>"$plain.log"; then
 		fail "$cc: the plain fixture does not build"
 		head -5 "$plain.log"
 		continue
 	fi
 	plain_out=$("$plain" short 2>&1)
-	ltos=(""); [ "$cc" = clang_musl_link ] || [ "$cc" = clang ] || ltos=("" -flto)
+	ltos=(""); [[ $cc == clang* ]] || ltos=("" -flto)
 	for lto in "${ltos[@]}"; do
 		for level in 1 2 3; do
 			for linkage in shared static; do
 				what="$cc${lto:+ $lto} level $level $linkage, pkg-config ssp-fortify"
 				exe=$work/fixture
 				if [ $linkage = shared ]; then libs=("${fortify_libs[@]}" "$rpath"); else libs=("${static_libs[@]}"); fi
-				if ! $cc -O2 -D_FORTIFY_SOURCE=$level $lto -Wall -Wextra -Werror "${fortify_cflags[@]}" \
-					-Wl,--as-needed "${fixture[@]}" "${libs[@]}" -o "$exe" 2>"$exe.log"; then
+				if ! $cc "${lang[@]}" -O2 -D_FORTIFY_SOURCE=$level $lto -Wall -Wextra -Werror \
+					"${fortify_cflags[@]}" -Wl,--as-needed "${fixture[@]}" -x none "${libs[@]}" \
+					-o "$exe" 2>"$exe.log"; then
 					fail "$what: does not build"
 					head -5 "$exe.log"
 					continue
@@ -210,8 +213,8 @@ for cc in "${compilers[@]}"; do
 	done
 	# Turned off for one package.
 	exe=$work/fixture
-	if $cc -O2 -D_FORTIFY_SOURCE=0 -Wall -Wextra -Werror "${fortify_cflags[@]}" "${fixture[@]}" \
-		"${fortify_libs[@]}" "$rpath" -o "$exe" 2>"$exe.log" &&
+	if $cc "${lang[@]}" -O2 -D_FORTIFY_SOURCE=0 -Wall -Wextra -Werror "${fortify_cflags[@]}" \
+		"${fixture[@]}" -x none "${fortify_libs[@]}" "$rpath" -o "$exe" 2>"$exe.log" &&
 		[ "$("$exe" short 2>&1)" = "$plain_out" ] && ! nm "$exe" | grep -q '_chk'; then
 		ok "$cc -D_FORTIFY_SOURCE=0: no call checked"
 	else
@@ -264,7 +267,9 @@ probe() { # CC CFLAGS... : a line of results
 	"$@" -c "$work/probe.c" -o "$work/probe.o" >/dev/null 2>&1 && results+="header:stdio.h"
 	echo "$results"
 }
+# (In C: with Clang's overloads, C++'s "(void) sprintf;" is ambiguous.)
 for cc in "${compilers[@]}"; do
+	[[ $cc == *++ ]] && continue
 	base=$(probe $cc -O2)
 	with=$(probe $cc -O2 -D_FORTIFY_SOURCE=2 "${fortify_cflags[@]}" "${fortify_libs[@]}" "$rpath")
 	if [ "$base" = "$with" ]; then

@@ -7,11 +7,17 @@
 # unchecked.
 #
 #   fortify.sh glibc|musl SOURCE_DIR libssp.so libssp.a
+#   fortify.sh cross SOURCE_DIR libssp.so libssp.a CC CXX "EMULATOR [ARGS...]"
+#
+# cross: another target's glibc, with its cross compilers, each program
+# run under the emulator.
 #
 # musl: C only, with musl-gcc and with Clang on musl's headers, crt files
 # and libc.
 set -u
 libc=$1 src=$2 shared=$3 static=$4
+runner=()
+[ "$libc" = cross ] && { cross_cc=$5 cross_cxx=$6; read -r -a runner <<<"$7"; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0 runs=0
@@ -32,7 +38,10 @@ clang_musl() { # [-isystem DIR]... ARGS: DIRs ahead of musl's headers
 # The compilers: a name, and the command that compiles and links a program;
 # -fortify-dir: through ssp/fortify/, with no header of this library's.
 via_dir="-isystem $src/include/ssp/fortify -DVIA_FORTIFY_DIR"
-if [ "$libc" = musl ]; then
+if [ "$libc" = cross ]; then
+	builds=("gcc:$cross_cc -x c" "g++:$cross_cxx -x c++"
+		"gcc-fortify-dir:$cross_cc -x c $via_dir" "g++-fortify-dir:$cross_cxx -x c++ $via_dir")
+elif [ "$libc" = musl ]; then
 	builds=("musl-gcc:musl-gcc -x c" "clang:clang_musl -x c"
 		"musl-gcc-fortify-dir:musl-gcc -x c $via_dir" "clang-fortify-dir:clang_musl $via_dir -x c")
 else
@@ -49,14 +58,14 @@ check() {
 	local what="$1 $3" out status
 	runs=$((runs + 1))
 	if [ "$4" = none ]; then
-		out=$("$2" "$3" 20 2>&1)
+		out=$("${runner[@]}" "$2" "$3" 20 2>&1)
 		[ "$out" = ok ] || { fail "$what: unchecked call of 20 characters: $out"; return; }
 		echo "ok: $what, unchecked"
 		return
 	fi
-	out=$("$2" "$3" $(($4 - 1)) 2>&1)
+	out=$("${runner[@]}" "$2" "$3" $(($4 - 1)) 2>&1)
 	[ "$out" = ok ] || { fail "$what: $(($4 - 1)) characters did not fit: $out"; return; }
-	out=$("$2" "$3" "$4" 2>&1)
+	out=$("${runner[@]}" "$2" "$3" "$4" 2>&1)
 	status=$?
 	if [ $status -ne 134 ] || ! grep -q "ssp: ${2##*/}: a checked call caught a buffer overflow" <<<"$out"; then
 		fail "$what: $4 characters ended with status $status: $out"
@@ -87,7 +96,7 @@ for build in "${builds[@]}"; do
 			fi
 			while read -r case size; do
 				check "$what" "$exe" "$case" "$size"
-			done < <("$exe" --list)
+			done < <("${runner[@]}" "$exe" --list)
 		done
 	done
 done

@@ -388,8 +388,9 @@ static int run(struct ends e, void (*deed)(void), int heard_call, struct heard *
 	}
 	if (heard_call >= 0) {
 		char said;
+		time_t give_up = time(NULL) + 5; /* should the child never say */
 		fcntl(heard_call, F_SETFL, O_NONBLOCK);
-		while (read(heard_call, &said, 1) != 1)
+		while (read(heard_call, &said, 1) != 1 && time(NULL) < give_up)
 			hear(h, e.test, 0, 65536);
 		spin(next_random() % 30);
 		hear(h, e.test, 0, 4096);

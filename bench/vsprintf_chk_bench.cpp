@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vsprintf_chk_bench.cpp: __vsprintf_chk against bare vsnprintf and against
 // the check a caller would otherwise write by hand, on several formats and
 // output lengths and from several threads at once, with each figure also

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The ssp package: ssp::ssp (libssp.so), ssp::ssp_static (libssp.a), and
 # ssp::fortify and ssp::fortify_static, which also put the fortifying
 # <stdio.h> first on the include path.

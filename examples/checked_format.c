@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * checked_format: formats a greeting into a 16-byte buffer with
  * __vsprintf_chk.  A name that fits is printed; one that does not is stopped

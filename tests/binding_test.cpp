@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // binding_test.cpp: the library's routines reach __chk_fail (and the
 // variadic ones their va_list forms) by names bound inside the library.  This
 // program defines a __chk_fail of its own, which the library's calls must

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // budget.cpp: one call of a checked formatter on one road, whose
 // instructions budget.sh counts (under callgrind natively, under qemu for
 // other targets):

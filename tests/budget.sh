@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # budget.sh: the instructions that each checked formatter executes of its
 # own on each road, against their budgets.  Both counts are of instructions,
 # not time, and the same on every run:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // capacities.h: the capacities and flags at the edges of the contract, with
 // values that mean the same where size_t has 32 bits and where it has 64.
 #ifndef SSP_TESTS_CAPACITIES_H

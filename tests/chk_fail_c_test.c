@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * chk_fail_c_test: __chk_fail from C, on every C library.  It ends the
  * process by SIGABRT promptly, never blocking, whatever the program did to

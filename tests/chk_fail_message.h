@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // chk_fail_message.h: the line that __chk_fail writes to standard error,
 // naming this program, as a pattern for death tests.
 #ifndef SSP_TESTS_CHK_FAIL_MESSAGE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // chk_fail_test.cpp: __chk_fail ends the process by SIGABRT, promptly, with
 // one line on standard error where it can take one, whatever the program
 // did to its signals and its standard error beforehand; no code of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // chk_fail_trials.cpp: how often a hostile program still gets control back
 // after __chk_fail was called, over many trials in child processes.
 //

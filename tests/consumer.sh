@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # consumer.sh: installs the build into a temporary prefix, moves the
 # installed tree elsewhere, and builds and runs a program outside the
 # project against it, the example: through find_package(ssp) and through

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * contract_c_test: the four checked formatters from C, with the real C
  * library's formatters, into buffers that end against an inaccessible page; each overflow ends a child process, whose end and

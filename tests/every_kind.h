@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // every_kind.h: checks that a checked formatter formats arguments of every
 // kind as the C library's vsnprintf does, and a conversion that fails.
 #ifndef SSP_TESTS_EVERY_KIND_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // format.h: the checked formatters that take a va_list, called as a caller of
 // vsprintf or vsnprintf would call them, from a function of its own that
 // takes the values to format.

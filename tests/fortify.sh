@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # fortify.sh: the calls of tests/fortify/cases.c, built with _FORTIFY_SOURCE
 # at levels 1 to 3, in C with GCC and Clang and in C++ with both (<cstdio>
 # included before <ssp/stdio.h> and after it), linked with libssp.so and

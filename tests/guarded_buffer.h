@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // guarded_buffer.h: a test buffer that ends against an inaccessible page.
 //
 // A byte written past the buffer's capacity faults at once instead of passing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // handover_test.cpp: what the checked formatters hand to the C library's
 // formatters and what they make of the formatter's result.
 //

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # headers.sh: each public header compiles alone and beside <stdio.h>
 # (included before and after it), with and without fortification, as every
 # C standard from C99 and every C++ standard from C++11, with GCC and Clang,

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # objects.sh: what libssp.a's objects and libssp.so import, define and carry.
 #
 #   objects.sh AR NM READELF libssp.a libssp.so LIBC_SONAME PROCESSOR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // provenance.h: whether a routine that the test program calls is this
 // library's, and not a routine of the same name elsewhere (the host's C
 // library and sanitizer runtimes have their own).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // random_contract_test.cpp: the four checked formatters against the C
 // library's vsnprintf on formats drawn at random from the printf grammar,
 // at capacities around each output's length, into buffers that end against

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // snprintf_chk_test.cpp: __snprintf_chk with the real formatter and the real
 // __chk_fail: __vsnprintf_chk's contract on its variadic arguments.
 

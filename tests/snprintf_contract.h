@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // snprintf_contract.h: the contract of __vsnprintf_chk, which
 // __snprintf_chk meets too, as a table of cases run with the real formatter
 // and the real __chk_fail, into buffers that end against an inaccessible page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sprintf_chk_test.cpp: __sprintf_chk with the real formatters and the real
 // __chk_fail: __vsprintf_chk's contract on its variadic arguments.
 

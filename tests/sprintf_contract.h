@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sprintf_contract.h: the contract of __vsprintf_chk, which __sprintf_chk
 // meets too, as a table of cases run with the real formatters and the real
 // __chk_fail, into buffers that end against an inaccessible page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vsnprintf_chk_test.cpp: __vsnprintf_chk with the real formatter and the
 // real __chk_fail.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vsprintf_chk_test.cpp: __vsprintf_chk with the real formatters and the
 // real __chk_fail.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vsprintf_chk_threads_test.cpp: __vsprintf_chk called from several threads
 // at once, each with its own buffer and format, on both roads.
 

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # whole_build.sh: fortifying a whole, unmodified build by flags alone, with
 # the installed tree: the ssp/fortify/ include directory through the
 # ssp-fortify pkg-config module, the GCC specs file and the Clang

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Linux on another architecture, with Debian's cross compiler
 # (g++-TRIPLE) and qemu-user to run what it builds.  Each target's toolchain
 # file sets ssp_triple, ssp_qemu and CMAKE_SYSTEM_PROCESSOR, then includes

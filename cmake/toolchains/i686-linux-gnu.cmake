@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 32-bit x86 Linux (va_list a plain pointer).
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(ssp_triple i686-linux-gnu)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # musl, Debian's second C library (packages musl, musl-dev, musl-tools), on
 # this machine's architecture: C through musl-gcc, and the library's own
 # sources, which need no C++ library, through g++ with musl-gcc's specs.

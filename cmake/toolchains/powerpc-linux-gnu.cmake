@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 32-bit big-endian PowerPC Linux (System V ABI), the routines' own platform.
 set(CMAKE_SYSTEM_PROCESSOR powerpc)
 set(ssp_triple powerpc-linux-gnu)

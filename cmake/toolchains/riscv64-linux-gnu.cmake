@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 64-bit RISC-V Linux (va_list a plain pointer).
 set(CMAKE_SYSTEM_PROCESSOR riscv64)
 set(ssp_triple riscv64-linux-gnu)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 64-bit big-endian s390x Linux (va_list an array of a record).
 set(CMAKE_SYSTEM_PROCESSOR s390x)
 set(ssp_triple s390x-linux-gnu)

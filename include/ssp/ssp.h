@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * <ssp/ssp.h>: the checked-call runtime's failure routine.
  *

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * <ssp/stdio.h>: checked forms of the <stdio.h> formatters.
  *

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* fortified: the example's greeting with a plain sprintf, which only the
  * fortification of the whole build checks. */
 #include <stdio.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * cases: the four formatters called as ordinary C and C++ programs call
  * them, built with _FORTIFY_SOURCE and <ssp/stdio.h>, or, with

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * <ssp/bits/cdefs.h>: what this library's headers need of the language they
  * are compiled as.  Not to be included directly.

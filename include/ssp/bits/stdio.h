@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * <ssp/bits/stdio.h>: the checked formatters' declarations and, when a file
  * is compiled with optimisation and _FORTIFY_SOURCE of 1 or more, the

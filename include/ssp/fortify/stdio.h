@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * <stdio.h> for fortifying a whole build: with this directory first on the
  * include path (-isystem PREFIX/include/ssp/fortify), a program's own

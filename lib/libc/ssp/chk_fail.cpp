@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // chk_fail.cpp: __chk_fail, where a checked call that caught an overflow ends.
 
 #include "hidden.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // hidden.h: the names under which the library's routines call one another.
 //
 // A routine that another one calls has a hidden alias, bound to the

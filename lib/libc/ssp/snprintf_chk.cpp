@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // snprintf_chk.cpp: __snprintf_chk, snprintf into a buffer of known capacity.
 
 #include "hidden.h"

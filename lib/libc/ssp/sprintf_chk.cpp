@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sprintf_chk.cpp: __sprintf_chk, sprintf into a buffer of known capacity.
 
 #include "hidden.h"

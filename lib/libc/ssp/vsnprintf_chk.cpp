@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vsnprintf_chk.cpp: __vsnprintf_chk, vsnprintf into a buffer of known
 // capacity.
 

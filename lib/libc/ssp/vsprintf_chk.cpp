@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vsprintf_chk.cpp: __vsprintf_chk, vsprintf into a buffer of known capacity.
 
 #include "hidden.h"

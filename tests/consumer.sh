@@ -90,5 +90,44 @@ else
 	fail "pkg-config, static: does not build"
 fi
 
+# A glibc build and a musl build installed in one prefix: each project gets
+# the one for its own C library; a project of the other C library is told so
+# at configure time.
+if command -v musl-gcc >/dev/null; then
+	if cmake -S "$src" -B "$work/musl-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		--toolchain "$src/cmake/toolchains/musl.cmake" -DBUILD_TESTING=OFF >"$work/musl.log" 2>&1 &&
+		cmake --build "$work/musl-build" >>"$work/musl.log" 2>&1; then
+		cmake --install "$build" --prefix "$work/both" >/dev/null
+		cmake --install "$work/musl-build" --prefix "$work/both" >/dev/null
+		cmake --install "$work/musl-build" --prefix "$work/musl-only" >/dev/null
+		for cc in cc musl-gcc; do
+			dir=$work/both-$cc
+			if CC=$cc cmake -S "$src/tests/consumer" -B "$dir" -G Ninja -DCMAKE_PREFIX_PATH="$work/both" \
+				>"$dir.log" 2>&1 && cmake --build "$dir" >>"$dir.log" 2>&1; then
+				run "one prefix, both C libraries, $cc" "$dir/consumer"
+			else
+				fail "one prefix, both C libraries, $cc: does not build"
+				cat "$dir.log"
+			fi
+		done
+		musl_pc=$(PKG_CONFIG_PATH=$(dirname "$(find "$work/both" -path '*musl*/pkgconfig/ssp.pc')") \
+			pkg-config --variable=libc ssp)
+		[ "$musl_pc" = musl ] || fail "the musl build's ssp.pc says libc=$musl_pc"
+		runs=$((runs + 1))
+		if cmake -S "$src/tests/consumer" -B "$work/mixed" -G Ninja \
+			-DCMAKE_PREFIX_PATH="$work/musl-only" >"$work/mixed.log" 2>&1; then
+			fail "a glibc project took the musl build"
+		elif ! grep -q 'built for musl, the project uses glibc' "$work/mixed.log"; then
+			fail "a glibc project's failure does not name the C library"
+			cat "$work/mixed.log"
+		else
+			echo "ok: a glibc project with only a musl build fails at configure time, naming it"
+		fi
+	else
+		fail "the musl build of the library does not build"
+		cat "$work/musl.log"
+	fi
+fi
+
 echo "consumer: $((runs - failures)) passed, $failures failed"
 exit $((failures > 0))

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -96,63 +97,64 @@ const struct {
 // Output lengths for the cost-growth table: 0 to 1 MiB.
 const std::size_t kLengths[] = {0, 16, 256, 4096, 65536, 1 << 20};
 
-// Prints, after the usual report, each formatter's CPU time as a ratio to
-// bare vsnprintf on the same format: the median where repetitions were asked
-// for, else the one run.
+// Prints each formatter's CPU time as a ratio to bare vsnprintf on the
+// same format: the ratio of the medians of the repetitions (or of the one
+// run), with its spread, the two coefficients of variation combined; a
+// ratio that the spread covers is marked as noise.  The runs themselves go
+// to the file that --benchmark_out names, not to the screen.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-	RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
 	void ReportRuns(const std::vector<Run> &runs) override
 	{
 		for (const Run &run : runs) {
 			if (run.error_occurred)
 				continue;
+			Figure &f = figures_[run.run_name.str()];
 			if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
-				cpu_[run.run_name.str()] = run.GetAdjustedCPUTime();
-			if (run.run_type == Run::RT_Aggregate &&
-			    run.aggregate_name == "median")
-				cpu_[run.run_name.str()] = run.GetAdjustedCPUTime();
+				f.median = run.GetAdjustedCPUTime();
+			if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+				f.median = run.GetAdjustedCPUTime();
+			if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "cv")
+				f.cv = run.cpu_accumulated_time; // a fraction, not a time
 		}
-		ConsoleReporter::ReportRuns(runs);
 	}
 
 	void Finalize() override
 	{
-		std::printf("\nCPU time as a ratio to bare vsnprintf:\n%-10s", "format");
+		std::printf("\nCPU time as a ratio to bare vsnprintf's, by format: median ratio"
+		            " +- spread (the\ncoefficients of variation combined); * marks a"
+		            " ratio the spread covers\n(noise):\n%-10s", "format");
 		for (const auto &f : kFormatters)
-			std::printf(" %10s", f.name);
+			std::printf(" %16s", f.name);
 		std::printf("\n");
 		for (const auto &fmt : kFormats) {
-			const double base = cpu_[Name(fmt.name, kFormatters[0].name)];
-			if (base == 0)
+			const std::string base = Name(fmt.name, kFormatters[0].name);
+			if (figures_[base].median == 0)
 				continue; // not run
 			std::printf("%-10s", fmt.name);
 			for (const auto &f : kFormatters)
-				std::printf(" %10.3f", cpu_[Name(fmt.name, f.name)] / base);
+				std::printf(" %16s", Ratio(Name(fmt.name, f.name), base).c_str());
 			std::printf("\n");
 		}
-		std::printf("\nby output length (%%*s):\n%-10s %10s %10s\n", "length",
-		            "checked", "by_hand");
+		std::printf("\nby output length (\"%%*s\", characters), the same ratios:\n"
+		            "%-10s %16s %16s\n", "length", "checked", "by_hand");
 		for (std::size_t length : kLengths) {
 			const std::string suffix = "/length:" + std::to_string(length);
-			const double base = cpu_["vsnprintf" + suffix];
-			if (base == 0)
+			if (figures_["vsnprintf" + suffix].median == 0)
 				continue;
-			std::printf("%-10zu %10.3f %10.3f\n", length,
-			            cpu_["checked" + suffix] / base,
-			            cpu_["by_hand" + suffix] / base);
+			std::printf("%-10zu %16s %16s\n", length,
+			            Ratio("checked" + suffix, "vsnprintf" + suffix).c_str(),
+			            Ratio("by_hand" + suffix, "vsnprintf" + suffix).c_str());
 		}
-		std::printf("\nby threads (%%d), each thread's time:\n%-10s %10s %10s\n",
-		            "threads", "vsnprintf", "checked");
+		std::printf("\nby threads (\"%%d\"), each thread's time:\n%-10s %16s %16s\n",
+		            "threads", "vsnprintf (ns)", "checked ratio");
 		for (int threads = 1; threads <= 1024; ++threads) {
 			const std::string suffix = "/%d/real_time/threads:" + std::to_string(threads);
-			const double base = cpu_["vsnprintf" + suffix];
-			if (base != 0)
-				std::printf("%-10d %10.1f %10.3f\n", threads, base,
-				            cpu_["checked" + suffix] / base);
+			const Figure base = figures_["vsnprintf" + suffix];
+			if (base.median != 0)
+				std::printf("%-10d %16.1f %16s\n", threads, base.median,
+				            Ratio("checked" + suffix, "vsnprintf" + suffix).c_str());
 		}
-		ConsoleReporter::Finalize();
 	}
 
 	static std::string Name(const char *format, const char *formatter)
@@ -161,7 +163,27 @@ public:
 	}
 
 private:
-	std::map<std::string, double> cpu_;
+	struct Figure {
+		double median = 0;
+		double cv = 0;
+	};
+
+	std::string Ratio(const std::string &name, const std::string &base)
+	{
+		const Figure a = figures_[name], b = figures_[base];
+		if (a.median == 0 || b.median == 0)
+			return "-";
+		if (name == base)
+			return "1";
+		const double ratio = a.median / b.median;
+		const double spread = ratio * std::sqrt(a.cv * a.cv + b.cv * b.cv);
+		char text[48];
+		std::snprintf(text, sizeof text, "%.3f +- %.3f%s", ratio, spread,
+		              std::fabs(ratio - 1) <= spread ? "*" : "");
+		return text;
+	}
+
+	std::map<std::string, Figure> figures_;
 };
 
 } // namespace

@@ -45,11 +45,12 @@ file(WRITE ${PROJECT_BINARY_DIR}/deb/shlibs
   "libssp ${PROJECT_VERSION_MAJOR} libssp${PROJECT_VERSION_MAJOR} (>= 1.0.0)\n")
 file(WRITE ${PROJECT_BINARY_DIR}/deb/symbols
   "libssp.so.${PROJECT_VERSION_MAJOR} libssp${PROJECT_VERSION_MAJOR} #MINVER#\n"
-  " __chk_fail@Base 1.0.0\n"
-  " __snprintf_chk@Base 1.0.0\n"
-  " __sprintf_chk@Base 1.0.0\n"
-  " __vsnprintf_chk@Base 1.0.0\n"
-  " __vsprintf_chk@Base 1.0.0\n")
+  " LIBSSP_1.0@LIBSSP_1.0 1.0.0\n"
+  " __chk_fail@LIBSSP_1.0 1.0.0\n"
+  " __snprintf_chk@LIBSSP_1.0 1.0.0\n"
+  " __sprintf_chk@LIBSSP_1.0 1.0.0\n"
+  " __vsnprintf_chk@LIBSSP_1.0 1.0.0\n"
+  " __vsprintf_chk@LIBSSP_1.0 1.0.0\n")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME libssp)

@@ -60,7 +60,7 @@ for target in ssp::ssp ssp::ssp_static ssp::fortify ssp::fortify_static; do
 		# Under link-time optimisation the checked calls are made after
 		# the libraries were chosen: they still bind to this library.
 		case $target in
-		ssp::fortify) nm -D "$dir/consumer" | grep -q ' U __sprintf_chk$' ||
+		ssp::fortify) nm -D "$dir/consumer" | grep -q ' U __sprintf_chk@LIBSSP_1\.0$' ||
 			fail "$target: __sprintf_chk binds elsewhere: $(nm -D "$dir/consumer" | grep _chk)" ;;
 		ssp::fortify_static) nm "$dir/consumer" | grep -Eq ' [TW] __sprintf_chk$' ||
 			fail "$target: __sprintf_chk is not the program's own" ;;
@@ -90,6 +90,119 @@ else
 	fail "pkg-config, static: does not build"
 fi
 
+# bound WHAT PROGRAM LINK: the checked calls bind to this library, by its
+# version (shared: libssp.so.1 needed whatever --as-needed said), or are the
+# program's own (static: none imported).
+bound() {
+	case $3 in
+	shared)
+		readelf -dW "$2" | grep -q 'NEEDED.*\[libssp\.so\.1\]' &&
+			nm -D "$2" | grep -q ' U __sprintf_chk@LIBSSP_1\.0$' ;;
+	static)
+		nm "$2" | grep -Eq ' [TW] __sprintf_chk$' &&
+			! nm -D "$2" | grep -Eq ' U __(v?sn?printf_chk|chk_fail)\b' ;;
+	esac || { runs=$((runs + 1)); fail "$1: __sprintf_chk binds elsewhere: $(nm -D "$2" | grep _chk)"; }
+}
+
+# The link routes that packages take, each linking fortified.c (which only
+# the whole build's fortification checks) at level 2 with --as-needed, with
+# and without link-time optimisation: plain pkg-config, libtool (which
+# splits and reorders -Wl lists), Meson (-Dprefer_static for the static
+# one) and CMake.  Each program is checked, bound to this library and run.
+#   routes LIBC CC PREFIX
+routes() {
+	local libc=$1 cc=$2 pfx=$3 route link lto expect dir exe flags ldir libs_now
+	local PKG_CONFIG_PATH
+	ldir=$(dirname "$(find "$pfx" -name libssp.a | head -n 1)")
+	PKG_CONFIG_PATH=$ldir/pkgconfig
+	export PKG_CONFIG_PATH
+	local cflags libs static_libs
+	read -ra cflags <<<"$(pkg-config --cflags ssp-fortify)"
+	read -ra libs <<<"$(pkg-config --libs ssp-fortify)"
+	read -ra static_libs <<<"$(pkg-config --variable=static_libs ssp-fortify)"
+	#  route      link    lto  binds
+	while read -r route link lto expect; do
+		dir=$work/route-$libc-$route-$link-$lto exe=$dir/consumer
+		mkdir -p "$dir"
+		flags=(-O2 -D_FORTIFY_SOURCE=2)
+		[ "$lto" = lto ] && flags+=(-flto)
+		if [ "$link" = shared ]; then libs_now=("${libs[@]}"); else libs_now=("${static_libs[@]}"); fi
+		case $route in
+		pkg-config)
+			$cc "${flags[@]}" "${cflags[@]}" "$src/tests/consumer/fortified.c" \
+				-Wl,--as-needed "${libs_now[@]}" -o "$exe" ;;
+		libtool)
+			$cc "${flags[@]}" "${cflags[@]}" -c "$src/tests/consumer/fortified.c" -o "$dir/fortified.o" &&
+				(cd "$dir" && libtool --tag=CC --mode=link $cc "${flags[@]}" -Wl,--as-needed \
+					-o consumer fortified.o "${libs_now[@]}") ;;
+		meson)
+			CC=$cc meson setup "$dir/build" "$src/tests/consumer" -Dbuildtype=release \
+				-Db_lto=$([ "$lto" = lto ] && echo true || echo false) \
+				-Dprefer_static=$([ "$link" = static ] && echo true || echo false) &&
+				ninja -C "$dir/build" && exe=$dir/build/consumer ;;
+		cmake)
+			CC=$cc cmake -S "$src/tests/consumer" -B "$dir/build" -G Ninja -DCMAKE_PREFIX_PATH="$pfx" \
+				-DCMAKE_BUILD_TYPE=Release -DSSP_IPO=$([ "$lto" = lto ] && echo ON || echo OFF) \
+				-DSSP_TARGET=ssp::fortify$([ "$link" = static ] && echo _static) &&
+				cmake --build "$dir/build" && exe=$dir/build/consumer ;;
+		esac >"$dir.log" 2>&1 || { runs=$((runs + 1)); fail "$libc, $route, $link, $lto: does not build"; cat "$dir.log"; continue; }
+		bound "$libc, $route, $link, $lto" "$exe" "$expect"
+		LD_LIBRARY_PATH=$ldir run "$libc, $route, $link, $lto" "$exe"
+	done <<'TABLE'
+pkg-config shared  lto   shared
+pkg-config shared  nolto shared
+pkg-config static  lto   static
+pkg-config static  nolto static
+libtool    shared  lto   shared
+libtool    shared  nolto shared
+libtool    static  lto   static
+libtool    static  nolto static
+meson      shared  lto   shared
+meson      shared  nolto shared
+meson      static  lto   shared
+meson      static  nolto shared
+cmake      shared  lto   shared
+cmake      shared  nolto shared
+cmake      static  lto   static
+cmake      static  nolto static
+TABLE
+}
+routes glibc cc "$prefix"
+
+# A shared library linked through the flags, loaded by a program that is
+# not: libc.so.6 comes before libssp.so.1 in the lookup order, and the
+# library's calls bind here all the same, by their version.
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+# shellcheck disable=SC2046
+if cc -O2 -D_FORTIFY_SOURCE=2 -fPIC -shared $(pkg-config --cflags ssp-fortify) \
+	"$src/tests/consumer/greet.c" -Wl,--as-needed $(pkg-config --libs ssp-fortify) \
+	-o "$work/libgreet.so" &&
+	cc "$src/tests/consumer/greet_main.c" -L"$work" -lgreet -Wl,-rpath,"$work" \
+		-Wl,-rpath-link,"$libdir" -o "$work/greet"; then
+	runs=$((runs + 1))
+	readelf -dW "$work/greet" | grep -q libssp && fail "the program loading libgreet.so needs libssp.so.1 itself"
+	bound "a library linked with it" "$work/libgreet.so" shared
+	LD_LIBRARY_PATH=$libdir run "a library linked with it, in a program that is not" "$work/greet"
+else
+	fail "a library linked with it: does not build"
+fi
+
+# A program linked before the version existed, against an unversioned
+# libssp.so.1 (made here from libssp.a), runs with this one: its unversioned
+# references bind to the versioned definitions.
+mkdir "$work/unversioned"
+# shellcheck disable=SC2046
+if cc -shared -Wl,--whole-archive "$libdir/libssp.a" -Wl,--no-whole-archive -Wl,-soname,libssp.so.1 \
+	-o "$work/unversioned/libssp.so" &&
+	cc -O2 -D_FORTIFY_SOURCE=2 $(pkg-config --cflags ssp-fortify) "$src/tests/consumer/fortified.c" \
+		-L"$work/unversioned" -lssp -o "$work/unversioned/consumer"; then
+	nm -D "$work/unversioned/consumer" | grep -q ' U __sprintf_chk$' ||
+		fail "the stand-in's reference is versioned: $(nm -D "$work/unversioned/consumer" | grep _chk)"
+	LD_LIBRARY_PATH=$libdir run "a program linked against an unversioned build" "$work/unversioned/consumer"
+else
+	fail "a program linked against an unversioned build: does not build"
+fi
+
 # A glibc build and a musl build installed in one prefix: each project gets
 # the one for its own C library; a project of the other C library is told so
 # at configure time.
@@ -110,6 +223,7 @@ if command -v musl-gcc >/dev/null; then
 				cat "$dir.log"
 			fi
 		done
+		routes musl musl-gcc "$work/musl-only"
 		musl_pc=$(PKG_CONFIG_PATH=$(dirname "$(find "$work/both" -path '*musl*/pkgconfig/ssp.pc')") \
 			pkg-config --variable=libc ssp)
 		[ "$musl_pc" = musl ] || fail "the musl build's ssp.pc says libc=$musl_pc"

@@ -15,7 +15,8 @@ failures=0 runs=0
 ok() { runs=$((runs + 1)); echo "ok: $*"; }
 fail() { runs=$((runs + 1)); failures=$((failures + 1)); echo "FAIL: $*"; }
 
-if ! { cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+# As README gives the steps: no build type, which then defaults to Release.
+if ! { cmake -S "$src" -B "$work/build" -G Ninja \
 	-DBUILD_TESTING=OFF -DSSP_PACKAGE_DEB=ON -DCMAKE_INSTALL_PREFIX=/usr &&
 	cmake --build "$work/build" && (cd "$work/build" && cpack -G DEB); } >"$work/log" 2>&1; then
 	cat "$work/log"
@@ -40,6 +41,19 @@ dpkg-deb -f "$dev" Depends | grep -q 'libssp1 (= ' && ok "libssp-dev depends on 
 dpkg-deb --ctrl-tarfile "$runtime" | tar -tf - | grep -q 'shlibs' &&
 	dpkg-deb --ctrl-tarfile "$runtime" | tar -tf - | grep -q 'symbols' &&
 	ok "libssp1 has shlibs and symbols" || fail "libssp1 lacks shlibs or symbols"
+dpkg-deb -x "$runtime" "$work/runtime"
+dpkg-deb -e "$runtime" "$work/control"
+so=$(echo "$work"/runtime/usr/lib/*/libssp.so.1.*)
+[ "$(sed -n 's/^ \([^ ]*\) .*/\1/p' "$work/control/symbols" | sort)" = \
+	"$(nm -D --defined-only "$so" | awk '{sub("@@", "@", $3); if ($3 !~ /@/) $3 = $3 "@" $3; print $3}' | sort)" ] &&
+	ok "the symbols file lists each export at its version" ||
+	fail "the symbols file: $(cat "$work/control/symbols") against $(nm -D --defined-only "$so")"
+# Optimised objects: the Release configuration of the CMake package, and no
+# frame set up in the formatter (as an unoptimised build does).
+contents "$dev" | grep -q 'ssp-targets-release\.cmake$' && ! contents "$dev" | grep -q noconfig &&
+	! objdump -d --disassemble=__vsprintf_chk "$so" | grep -q 'mov *%rsp,%rbp' &&
+	ok "the packaged library is built optimised (Release)" ||
+	fail "the packaged library is not optimised: $(contents "$dev" | grep targets-)"
 
 # lintian: no error.  Expected warnings: CPack's own ldconfig calls in
 # postinst and postrm (beside the trigger), and a first Debian changelog

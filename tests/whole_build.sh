@@ -171,12 +171,12 @@ run_fixture() { # WHAT EXE [fortified]
 bound() { # WHAT EXE shared|static: the calls reach this library
 	local imports
 	if [ "$3" = shared ]; then
-		# The C library's own checked routines (glibc's __printf_chk, say)
-		# keep their versions; this library's names have none.
+		# Each import of the checked formatters names this library's
+		# version, which no other library defines.
 		imports=$(nm -D "$2" | awk '$1 == "U" && /__v?s(n)?printf_chk/ {print $2}' | sort -u | tr '\n' ' ')
 		readelf -dW "$2" | grep -q 'NEEDED.*libssp.so.1' ||
 			{ fail "$1: libssp.so.1 is not needed"; return 1; }
-		[[ -n "$imports" && "$imports" != *@* ]] ||
+		[[ -n "$imports" && -z "$(tr ' ' '\n' <<<"$imports" | grep . | grep -v '@LIBSSP_1\.0$')" ]] ||
 			{ fail "$1: the checked calls bind elsewhere: $imports"; return 1; }
 	else
 		nm "$2" | grep -Eq ' [TW] __v?sprintf_chk$' ||

@@ -29,7 +29,9 @@ failures=0 runs=0
 ok() { runs=$((runs + 1)); echo "ok: $*"; }
 fail() { runs=$((runs + 1)); failures=$((failures + 1)); echo "FAIL: $*"; }
 
-cmake --install "$build" --prefix "$work/prefix" >/dev/null || { echo "FAIL: install"; exit 1; }
+# A prefix named with a "..", which the specs' run path does without.
+mkdir "$work/unused"
+cmake --install "$build" --prefix "$work/unused/../prefix" >/dev/null || { echo "FAIL: install"; exit 1; }
 prefix=$work/prefix
 libdir=$(dirname "$(find "$prefix" -name libssp.a)")
 export PKG_CONFIG_PATH=$libdir/pkgconfig
@@ -224,14 +226,26 @@ for cc in "${compilers[@]}"; do
 done
 
 # The compiler's own defaults, as a distribution would set them.
+# specs_run_path WHAT EXE: the library directory, normalised, as RUNPATH.
+specs_run_path() {
+	local got
+	[[ $1 == *specs* ]] || return 0
+	got=$(readelf -dW "$2" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+	[ "$got" = "$(realpath "$libdir")" ] && ok "$1: the specs give the run path $got" ||
+		fail "$1: the specs give the run path '$got', not $(realpath "$libdir")"
+}
 if [ "$libc" = glibc ]; then
 	for way in "gcc -specs=$libdir/ssp/ssp-fortify.specs" "clang --config $libdir/ssp/ssp-fortify.cfg" \
 		"gcc -flto -specs=$libdir/ssp/ssp-fortify.specs"; do
 		read -r -a cc <<<"$way"
 		plain_out=$("$work/plain-${cc[0]}" short 2>&1)
 		exe=$work/fixture
+		# The specs, written for a prefix outside /usr, give the run path
+		# themselves; the Clang configuration does not.
+		run_path=(); [ "${cc[0]}" = clang ] && run_path=("$rpath")
 		if "${cc[@]}" -O2 -D_FORTIFY_SOURCE=2 -Wall -Wextra -Werror -Wl,--as-needed "${fixture[@]}" \
-			"$rpath" -o "$exe" 2>"$exe.log"; then
+			"${run_path[@]}" -o "$exe" 2>"$exe.log"; then
+			specs_run_path "$way" "$exe"
 			bound "$way" "$exe" shared && run_fixture "$way" "$exe"
 		else
 			fail "$way: does not build"
@@ -242,7 +256,8 @@ else
 	plain_out=$("$work/plain-musl-gcc" short 2>&1)
 	exe=$work/fixture
 	if musl-gcc -specs="$libdir/ssp/ssp-fortify.specs" -O2 -D_FORTIFY_SOURCE=2 -Wall -Wextra -Werror \
-		-Wl,--as-needed "${fixture[@]}" "$rpath" -o "$exe" 2>"$exe.log"; then
+		-Wl,--as-needed "${fixture[@]}" -o "$exe" 2>"$exe.log"; then
+		specs_run_path "musl-gcc -specs" "$exe"
 		bound "musl-gcc -specs" "$exe" shared && run_fixture "musl-gcc -specs" "$exe"
 	else
 		fail "musl-gcc -specs: does not build"

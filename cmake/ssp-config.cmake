@@ -7,7 +7,10 @@ include(${CMAKE_CURRENT_LIST_DIR}/ssp-targets.cmake)
 # With link-time optimisation the calls of the checked routines are made
 # after the linker has chosen its libraries: libssp.so is needed whatever
 # --as-needed says, and libssp.a's routines are kept from the start.
-set_property(TARGET ssp::ssp APPEND PROPERTY INTERFACE_LINK_OPTIONS
-  "LINKER:--push-state,--no-as-needed,$<TARGET_FILE:ssp::ssp>,--pop-state")
+# (A static-only installation has no ssp::ssp.)
+if(TARGET ssp::ssp)
+  set_property(TARGET ssp::ssp APPEND PROPERTY INTERFACE_LINK_OPTIONS
+    "LINKER:--push-state,--no-as-needed,$<TARGET_FILE:ssp::ssp>,--pop-state")
+endif()
 set_property(TARGET ssp::ssp_static APPEND PROPERTY INTERFACE_LINK_OPTIONS
   "LINKER:-u,__sprintf_chk,-u,__vsprintf_chk,-u,__snprintf_chk,-u,__vsnprintf_chk,-u,__chk_fail")

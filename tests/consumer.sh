@@ -109,9 +109,11 @@ bound() {
 # and without link-time optimisation: plain pkg-config, libtool (which
 # splits and reorders -Wl lists), Meson (-Dprefer_static for the static
 # one) and CMake.  Each program is checked, bound to this library and run.
-#   routes LIBC CC PREFIX
+# In a static-only installation (STATIC_ONLY given) every route links
+# libssp.a, and CMake has no ssp::fortify.
+#   routes LIBC CC PREFIX [STATIC_ONLY]
 routes() {
-	local libc=$1 cc=$2 pfx=$3 route link lto expect dir exe flags ldir libs_now
+	local libc=$1 cc=$2 pfx=$3 only=${4:-} route link lto expect dir exe flags ldir libs_now
 	local PKG_CONFIG_PATH
 	ldir=$(dirname "$(find "$pfx" -name libssp.a | head -n 1)")
 	PKG_CONFIG_PATH=$ldir/pkgconfig
@@ -122,7 +124,11 @@ routes() {
 	read -ra static_libs <<<"$(pkg-config --variable=static_libs ssp-fortify)"
 	#  route      link    lto  binds
 	while read -r route link lto expect; do
-		dir=$work/route-$libc-$route-$link-$lto exe=$dir/consumer
+		if [ -n "$only" ]; then
+			[ $route/$link = cmake/shared ] && continue
+			expect=static
+		fi
+		dir=$work/route-$libc$only-$route-$link-$lto exe=$dir/consumer
 		mkdir -p "$dir"
 		flags=(-O2 -D_FORTIFY_SOURCE=2)
 		[ "$lto" = lto ] && flags+=(-flto)
@@ -145,9 +151,9 @@ routes() {
 				-DCMAKE_BUILD_TYPE=Release -DSSP_IPO=$([ "$lto" = lto ] && echo ON || echo OFF) \
 				-DSSP_TARGET=ssp::fortify$([ "$link" = static ] && echo _static) &&
 				cmake --build "$dir/build" && exe=$dir/build/consumer ;;
-		esac >"$dir.log" 2>&1 || { runs=$((runs + 1)); fail "$libc, $route, $link, $lto: does not build"; cat "$dir.log"; continue; }
-		bound "$libc, $route, $link, $lto" "$exe" "$expect"
-		LD_LIBRARY_PATH=$ldir run "$libc, $route, $link, $lto" "$exe"
+		esac >"$dir.log" 2>&1 || { runs=$((runs + 1)); fail "$libc$only, $route, $link, $lto: does not build"; cat "$dir.log"; continue; }
+		bound "$libc$only, $route, $link, $lto" "$exe" "$expect"
+		LD_LIBRARY_PATH=$ldir run "$libc$only, $route, $link, $lto" "$exe"
 	done <<'TABLE'
 pkg-config shared  lto   shared
 pkg-config shared  nolto shared
@@ -169,23 +175,61 @@ TABLE
 }
 routes glibc cc "$prefix"
 
-# A shared library linked through the flags, loaded by a program that is
-# not: libc.so.6 comes before libssp.so.1 in the lookup order, and the
-# library's calls bind here all the same, by their version.
-export PKG_CONFIG_PATH=$libdir/pkgconfig
-# shellcheck disable=SC2046
-if cc -O2 -D_FORTIFY_SOURCE=2 -fPIC -shared $(pkg-config --cflags ssp-fortify) \
-	"$src/tests/consumer/greet.c" -Wl,--as-needed $(pkg-config --libs ssp-fortify) \
-	-o "$work/libgreet.so" &&
-	cc "$src/tests/consumer/greet_main.c" -L"$work" -lgreet -Wl,-rpath,"$work" \
-		-Wl,-rpath-link,"$libdir" -o "$work/greet"; then
+# A static-only installation: pkg-config's Libs link libssp.a with the five
+# names kept, so that every route finds them under link-time optimisation;
+# a program built at level 0 imports none of them (it carries the five,
+# which nothing calls).
+if cmake -S "$src" -B "$work/static-build" -G Ninja -DBUILD_TESTING=OFF -DSSP_INSTALL_SHARED=OFF \
+	>"$work/static.log" 2>&1 && cmake --build "$work/static-build" >>"$work/static.log" 2>&1 &&
+	cmake --install "$work/static-build" --prefix "$work/static-only" >>"$work/static.log" 2>&1; then
+	[ -z "$(find "$work/static-only" -name 'libssp.so*')" ] || fail "the static-only installation has libssp.so"
+	routes glibc cc "$work/static-only" " static-only"
 	runs=$((runs + 1))
-	readelf -dW "$work/greet" | grep -q libssp && fail "the program loading libgreet.so needs libssp.so.1 itself"
-	bound "a library linked with it" "$work/libgreet.so" shared
-	LD_LIBRARY_PATH=$libdir run "a library linked with it, in a program that is not" "$work/greet"
+	# shellcheck disable=SC2046
+	if cc -O2 -D_FORTIFY_SOURCE=0 -flto $(PKG_CONFIG_PATH=$work/static-only/lib/pkgconfig \
+		pkg-config --cflags --libs ssp-fortify) "$src/tests/consumer/fortified.c" -o "$work/level0" &&
+		! nm -D "$work/level0" | grep -q ' U .*_chk\b' && [ "$("$work/level0" world)" = "hello, world (12 characters)" ]; then
+		echo "ok: static-only, level 0: no checked routine imported"
+	else
+		fail "static-only, level 0: imports a checked routine, or does not build"
+	fi
 else
-	fail "a library linked with it: does not build"
+	runs=$((runs + 1))
+	fail "the static-only installation does not build"
+	cat "$work/static.log"
 fi
+
+# A shared library linked through the flags, by the compiler or by libtool
+# with link-time optimisation (as autotools packages build theirs), loaded
+# by a program that is not: libc.so.6 comes before libssp.so.1 in the lookup
+# order, and the library's calls bind here all the same, by their version.
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+read -ra cflags <<<"$(pkg-config --cflags ssp-fortify)"
+read -ra libs <<<"$(pkg-config --libs ssp-fortify)"
+for way in cc libtool; do
+	dir=$work/greet-$way
+	mkdir -p "$dir"
+	case $way in
+	cc)
+		cc -O2 -D_FORTIFY_SOURCE=2 -fPIC -shared "${cflags[@]}" "$src/tests/consumer/greet.c" \
+			-Wl,--as-needed "${libs[@]}" -o "$dir/libgreet.so" ;;
+	libtool)
+		(cd "$dir" && libtool --tag=CC --mode=compile cc -O2 -flto -D_FORTIFY_SOURCE=2 "${cflags[@]}" \
+			-c "$src/tests/consumer/greet.c" -o greet.lo &&
+			libtool --tag=CC --mode=link cc -O2 -flto -Wl,--as-needed -rpath "$dir/lib" \
+				-o libgreet.la greet.lo "${libs[@]}" && cp -P .libs/libgreet.so* "$dir") ;;
+	esac >"$dir.log" 2>&1 &&
+		cc "$src/tests/consumer/greet_main.c" -L"$dir" -lgreet -Wl,-rpath,"$dir" \
+			-Wl,-rpath-link,"$libdir" -o "$dir/greet" 2>>"$dir.log" || {
+		runs=$((runs + 1))
+		fail "a library linked with it by $way: does not build"
+		cat "$dir.log"
+		continue
+	}
+	readelf -dW "$dir/greet" | grep -q libssp && { runs=$((runs + 1)); fail "the program loading libgreet.so needs libssp.so.1 itself"; }
+	bound "a library linked with it by $way" "$dir/libgreet.so" shared
+	LD_LIBRARY_PATH=$libdir run "a library linked with it by $way, in a program that is not" "$dir/greet"
+done
 
 # A program linked before the version existed, against an unversioned
 # libssp.so.1 (made here from libssp.a), runs with this one: its unversioned

@@ -48,6 +48,15 @@ so=$(echo "$work"/runtime/usr/lib/*/libssp.so.1.*)
 	"$(nm -D --defined-only "$so" | awk '{sub("@@", "@", $3); if ($3 !~ /@/) $3 = $3 "@" $3; print $3}' | sort)" ] &&
 	ok "the symbols file lists each export at its version" ||
 	fail "the symbols file: $(cat "$work/control/symbols") against $(nm -D --defined-only "$so")"
+# Under /usr the pkg-config files name plain system paths, which pkg-config
+# drops as it does the system's own.
+dpkg-deb -x "$dev" "$work/dev"
+pc=$(dirname "$(find "$work/dev" -name ssp.pc)")
+[ "$(PKG_CONFIG_PATH=$pc pkg-config --cflags ssp)" = "" ] &&
+	PKG_CONFIG_PATH=$pc pkg-config --libs ssp | grep -q -- "-L/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH),--push-state" &&
+	! grep -q '\.\.' "$pc/ssp.pc" "$pc/ssp-fortify.pc" &&
+	ok "the pkg-config files name plain system paths" ||
+	fail "the pkg-config files: $(PKG_CONFIG_PATH=$pc pkg-config --cflags --libs ssp)"
 # Optimised objects: the Release configuration of the CMake package, and no
 # frame set up in the formatter (as an unoptimised build does).
 contents "$dev" | grep -q 'ssp-targets-release\.cmake$' && ! contents "$dev" | grep -q noconfig &&

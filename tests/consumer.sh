@@ -231,6 +231,22 @@ for way in cc libtool; do
 	LD_LIBRARY_PATH=$libdir run "a library linked with it by $way, in a program that is not" "$dir/greet"
 done
 
+# A plugin with libssp.a inside, loaded with dlopen: with the archive's
+# names kept local (--exclude-libs) its calls reach the copies inside, not
+# the C library's routines, which come first in the scope.
+read -ra static_libs <<<"$(pkg-config --variable=static_libs ssp-fortify)"
+if cc -O2 -D_FORTIFY_SOURCE=2 -fPIC -shared "${cflags[@]}" "$src/tests/consumer/greet.c" \
+	"${static_libs[@]}" -Wl,--exclude-libs,libssp.a -o "$work/plugin.so" &&
+	cc "$src/tests/consumer/greet_loader.c" -ldl -o "$work/greet_loader"; then
+	printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$work/greet_loader" "$work/plugin.so" >"$work/plugin"
+	chmod +x "$work/plugin"
+	nm -D "$work/plugin.so" | grep -Eq '__(v?sn?printf_chk|chk_fail)\b' && { runs=$((runs + 1)); fail "the plugin exports or imports a checked routine"; }
+	run "a plugin with libssp.a inside, loaded with dlopen" "$work/plugin"
+else
+	runs=$((runs + 1))
+	fail "a plugin with libssp.a inside: does not build"
+fi
+
 # A program linked before the version existed, against an unversioned
 # libssp.so.1 (made here from libssp.a), runs with this one: its unversioned
 # references bind to the versioned definitions.

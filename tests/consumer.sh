@@ -113,7 +113,7 @@ bound() {
 # libssp.a, and CMake has no ssp::fortify.
 #   routes LIBC CC PREFIX [STATIC_ONLY]
 routes() {
-	local libc=$1 cc=$2 pfx=$3 only=${4:-} route link lto expect dir exe flags ldir libs_now
+	local libc=$1 cc=$2 pfx=$3 only=${4:-} route link lto expect dir exe flags on ldir libs_now
 	local PKG_CONFIG_PATH
 	ldir=$(dirname "$(find "$pfx" -name libssp.a | head -n 1)")
 	PKG_CONFIG_PATH=$ldir/pkgconfig
@@ -125,31 +125,30 @@ routes() {
 	#  route      link    lto  binds
 	while read -r route link lto expect; do
 		if [ -n "$only" ]; then
-			[ $route/$link = cmake/shared ] && continue
+			[ "$route/$link" = cmake/shared ] && continue
 			expect=static
 		fi
 		dir=$work/route-$libc$only-$route-$link-$lto exe=$dir/consumer
 		mkdir -p "$dir"
-		flags=(-O2 -D_FORTIFY_SOURCE=2)
-		[ "$lto" = lto ] && flags+=(-flto)
+		flags=(-O2 -D_FORTIFY_SOURCE=2) on=false
+		[ "$lto" = lto ] && flags+=(-flto) on=true
 		if [ "$link" = shared ]; then libs_now=("${libs[@]}"); else libs_now=("${static_libs[@]}"); fi
 		case $route in
 		pkg-config)
-			$cc "${flags[@]}" "${cflags[@]}" "$src/tests/consumer/fortified.c" \
+			"$cc" "${flags[@]}" "${cflags[@]}" "$src/tests/consumer/fortified.c" \
 				-Wl,--as-needed "${libs_now[@]}" -o "$exe" ;;
 		libtool)
-			$cc "${flags[@]}" "${cflags[@]}" -c "$src/tests/consumer/fortified.c" -o "$dir/fortified.o" &&
-				(cd "$dir" && libtool --tag=CC --mode=link $cc "${flags[@]}" -Wl,--as-needed \
+			"$cc" "${flags[@]}" "${cflags[@]}" -c "$src/tests/consumer/fortified.c" -o "$dir/fortified.o" &&
+				(cd "$dir" && libtool --tag=CC --mode=link "$cc" "${flags[@]}" -Wl,--as-needed \
 					-o consumer fortified.o "${libs_now[@]}") ;;
 		meson)
 			CC=$cc meson setup "$dir/build" "$src/tests/consumer" -Dbuildtype=release \
-				-Db_lto=$([ "$lto" = lto ] && echo true || echo false) \
-				-Dprefer_static=$([ "$link" = static ] && echo true || echo false) &&
+				-Db_lto=$on -Dprefer_static="$([ "$link" = static ] && echo true || echo false)" &&
 				ninja -C "$dir/build" && exe=$dir/build/consumer ;;
 		cmake)
 			CC=$cc cmake -S "$src/tests/consumer" -B "$dir/build" -G Ninja -DCMAKE_PREFIX_PATH="$pfx" \
-				-DCMAKE_BUILD_TYPE=Release -DSSP_IPO=$([ "$lto" = lto ] && echo ON || echo OFF) \
-				-DSSP_TARGET=ssp::fortify$([ "$link" = static ] && echo _static) &&
+				-DCMAKE_BUILD_TYPE=Release -DSSP_IPO=$on \
+				-DSSP_TARGET="ssp::fortify$([ "$link" = static ] && echo _static)" &&
 				cmake --build "$dir/build" && exe=$dir/build/consumer ;;
 		esac >"$dir.log" 2>&1 || { runs=$((runs + 1)); fail "$libc$only, $route, $link, $lto: does not build"; cat "$dir.log"; continue; }
 		bound "$libc$only, $route, $link, $lto" "$exe" "$expect"

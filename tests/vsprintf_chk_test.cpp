@@ -83,6 +83,23 @@ TEST(VsprintfChk, KnownCapacityOf2GiBIsNeverExceeded)
 	EXPECT_TRUE(buf->front_untouched());
 }
 
+// An output longer than INT_MAX characters is the formatter's error on the
+// checked road too, whatever the capacity: -1 with EOVERFLOW, the buffer
+// holding the output cut at its capacity, nothing written past it.
+TEST(VsprintfChk, OutputLongerThanIntMaxReturnsEoverflow)
+{
+#ifdef SSP_TEST_EMULATED
+	GTEST_SKIP() << "formatting 2^31 characters takes minutes under emulation";
+#endif
+	GuardedBuffer buf(16);
+	volatile int width = INT_MAX; // unseen by the format checker
+	errno = 0;
+	EXPECT_EQ(Format(buf.data(), 0, buf.capacity(), "%*s%s", width, "", "x"), -1);
+	EXPECT_EQ(errno, EOVERFLOW);
+	EXPECT_EQ(buf.contents(), std::string(15, ' ') + '\0');
+	EXPECT_TRUE(buf.front_untouched());
+}
+
 TEST(VsprintfChk, CallsReachThisLibrary)
 {
 	EXPECT_THIS_LIBRARYS(__vsprintf_chk);

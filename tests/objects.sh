@@ -87,10 +87,11 @@ expect "libssp.so has a SONAME" "libssp.so.1" \
 expect "libssp.so has no text relocations" "" \
 	"$(grep -Eo 'TEXTREL' <<<"$dynamic" | words)"
 # Strong, so that no other definition takes their place, also under
-# LD_DYNAMIC_WEAK; under the library's own version, as the default one.
+# LD_DYNAMIC_WEAK; under the library's own version, as the default one
+# (llvm-nm names the version's own symbol LIBSSP_1.0@@LIBSSP_1.0).
 expect "libssp.so exports exactly the five routines, strong, at LIBSSP_1.0" \
 	"A:LIBSSP_1.0 T:__chk_fail@@LIBSSP_1.0 T:__snprintf_chk@@LIBSSP_1.0 T:__sprintf_chk@@LIBSSP_1.0 T:__vsnprintf_chk@@LIBSSP_1.0 T:__vsprintf_chk@@LIBSSP_1.0" \
-	"$("$nm" -D --defined-only "$shared" | awk '{print $2 ":" $3}' | words)"
+	"$("$nm" -D --defined-only "$shared" | awk '{n = split($3, v, "@@"); if (n == 2 && v[1] == v[2]) $3 = v[1]; print $2 ":" $3}' | words)"
 # The routines' calls of one another are bound when the library is linked:
 # no dynamic relocation names a routine of its own.
 expect "libssp.so binds the calls between its routines itself" "" \

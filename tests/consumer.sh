@@ -122,6 +122,9 @@ routes() {
 	read -ra cflags <<<"$(pkg-config --cflags ssp-fortify)"
 	read -ra libs <<<"$(pkg-config --libs ssp-fortify)"
 	read -ra static_libs <<<"$(pkg-config --variable=static_libs ssp-fortify)"
+	# Meson's static route links libssp.so: it cannot pick the archive out
+	# of the one -Wl argument that Libs is (static_libs or a static-only
+	# installation gives it libssp.a).
 	#  route      link    lto  binds
 	while read -r route link lto expect; do
 		if [ -n "$only" ]; then
@@ -181,11 +184,12 @@ routes glibc cc "$prefix"
 if cmake -S "$src" -B "$work/static-build" -G Ninja -DBUILD_TESTING=OFF -DSSP_INSTALL_SHARED=OFF \
 	>"$work/static.log" 2>&1 && cmake --build "$work/static-build" >>"$work/static.log" 2>&1 &&
 	cmake --install "$work/static-build" --prefix "$work/static-only" >>"$work/static.log" 2>&1; then
-	[ -z "$(find "$work/static-only" -name 'libssp.so*')" ] || fail "the static-only installation has libssp.so"
+	[ -z "$(find "$work/static-only" -name 'libssp.so*')" ] ||
+		{ runs=$((runs + 1)); fail "the static-only installation has libssp.so"; }
 	routes glibc cc "$work/static-only" " static-only"
 	runs=$((runs + 1))
 	# shellcheck disable=SC2046
-	if cc -O2 -D_FORTIFY_SOURCE=0 -flto $(PKG_CONFIG_PATH=$work/static-only/lib/pkgconfig \
+	if cc -O2 -D_FORTIFY_SOURCE=0 -flto $(PKG_CONFIG_PATH=$(dirname "$(find "$work/static-only" -name ssp-fortify.pc)") \
 		pkg-config --cflags --libs ssp-fortify) "$src/tests/consumer/fortified.c" -o "$work/level0" &&
 		! nm -D "$work/level0" | grep -q ' U .*_chk\b' && [ "$("$work/level0" world)" = "hello, world (12 characters)" ]; then
 		echo "ok: static-only, level 0: no checked routine imported"
@@ -255,10 +259,13 @@ if cc -shared -Wl,--whole-archive "$libdir/libssp.a" -Wl,--no-whole-archive -Wl,
 	-o "$work/unversioned/libssp.so" &&
 	cc -O2 -D_FORTIFY_SOURCE=2 $(pkg-config --cflags ssp-fortify) "$src/tests/consumer/fortified.c" \
 		-L"$work/unversioned" -lssp -o "$work/unversioned/consumer"; then
-	nm -D "$work/unversioned/consumer" | grep -q ' U __sprintf_chk$' ||
+	nm -D "$work/unversioned/consumer" | grep -q ' U __sprintf_chk$' || {
+		runs=$((runs + 1))
 		fail "the stand-in's reference is versioned: $(nm -D "$work/unversioned/consumer" | grep _chk)"
+	}
 	LD_LIBRARY_PATH=$libdir run "a program linked against an unversioned build" "$work/unversioned/consumer"
 else
+	runs=$((runs + 1))
 	fail "a program linked against an unversioned build: does not build"
 fi
 

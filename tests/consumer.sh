@@ -187,6 +187,16 @@ if command -v musl-gcc >/dev/null; then
 		fail "the musl build by its compilers alone does not build"
 		cat "$work/musl-own.log"
 	fi
+	# A C compiler for musl and a C++ compiler for glibc make no build.
+	runs=$((runs + 1))
+	if CC=musl-gcc CXX=g++ cmake -S "$src" -B "$work/two-libcs" -G Ninja -DBUILD_TESTING=OFF \
+		>"$work/two-libcs.log" 2>&1; then
+		fail "a C compiler for musl and a C++ compiler for glibc configure a build"
+	elif grep -q 'C compiler builds against musl, the C++' "$work/two-libcs.log"; then
+		echo "ok: a C compiler for musl and a C++ compiler for glibc are refused, naming both"
+	else
+		fail "compilers for two C libraries: $(cat "$work/two-libcs.log")"
+	fi
 else
 	echo "skipped: the musl builds (musl-gcc not found)"
 fi

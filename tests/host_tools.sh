@@ -40,13 +40,17 @@ if [ $status -eq 0 ] && grep -q 'without dpkg-dev (dpkg-shlibdeps), skipped: the
 else
 	fail "install-deps without the tools: status $status: $out"
 fi
-out=$(PATH="$work/bin" CI=true "$src/scripts/install-deps" test 2>&1)
-[ $? -ne 0 ] && grep -q 'missing:.*abigail-tools (abidiff).*lintian.*dpkg-dev' <<<"$out" &&
-	ok "install-deps under CI stops, naming them" || fail "install-deps under CI: $out"
+if out=$(PATH="$work/bin" CI=true "$src/scripts/install-deps" test 2>&1); then
+	fail "install-deps under CI goes on without them"
+elif grep -q 'missing:.*abigail-tools (abidiff).*lintian.*dpkg-dev' <<<"$out"; then
+	ok "install-deps under CI stops, naming them"
+else
+	fail "install-deps under CI: $out"
+fi
 
 if hidden cmake -S "$src" -B "$work/build" -G Ninja >"$work/configure.log" 2>&1; then
-	out=$(hidden ctest --test-dir "$work/build" -R '^(abi|deb)$' -V 2>&1)
-	if [ $? -eq 0 ] && grep -q 'abi .*Skipped' <<<"$out" && grep -q 'deb .*Skipped' <<<"$out" &&
+	if out=$(hidden ctest --test-dir "$work/build" -R '^(abi|deb)$' -V 2>&1) &&
+		grep -q 'abi .*Skipped' <<<"$out" && grep -q 'deb .*Skipped' <<<"$out" &&
 		grep -q '^[0-9: ]*skipped: abidiff not found' <<<"$out" &&
 		grep -q '^[0-9: ]*skipped: dpkg, dpkg-deb, dpkg-shlibdeps, lintian not found' <<<"$out"; then
 		ok "configured without them, abi and deb are skipped, naming the tools"
@@ -57,10 +61,13 @@ else
 	fail "does not configure without the tools"
 	cat "$work/configure.log"
 fi
-PATH="$work/bin" CI=true cmake -S "$src" -B "$work/ci" -G Ninja >"$work/ci.log" 2>&1 &&
-	fail "configured under CI without abidiff" ||
-	{ grep -q 'abidiff' "$work/ci.log" && ok "configuring under CI without them fails, naming abidiff" ||
-		fail "configuring under CI: $(cat "$work/ci.log")"; }
+if PATH="$work/bin" CI=true cmake -S "$src" -B "$work/ci" -G Ninja >"$work/ci.log" 2>&1; then
+	fail "configured under CI without abidiff"
+elif grep -q 'abidiff' "$work/ci.log"; then
+	ok "configuring under CI without them fails, naming abidiff"
+else
+	fail "configuring under CI: $(cat "$work/ci.log")"
+fi
 
 out=$(hidden "$src/scripts/check" powerpc 2>&1)
 status=$?

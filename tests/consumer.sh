@@ -307,6 +307,78 @@ if command -v musl-gcc >/dev/null; then
 		fail "the musl build of the library does not build"
 		cat "$work/musl.log"
 	fi
+
+	# musl as the build's own C library, configured by a toolchain file
+	# that names only the compilers (a distribution's, or CC=musl-gcc): it
+	# says musl everywhere, lies where GNUInstallDirs puts a system's
+	# libraries (lib/, the CMake package ssp), and musl projects find it.
+	printf '#!/bin/sh\nexec g++ -specs=%s "$@"\n' \
+		"/usr/lib/$(uname -m)-linux-musl/musl-gcc.specs" >"$work/musl-g++"
+	chmod +x "$work/musl-g++"
+	printf 'set(CMAKE_C_COMPILER musl-gcc)\nset(CMAKE_CXX_COMPILER %s)\n' "$work/musl-g++" \
+		>"$work/musl-compilers.cmake"
+	own=$work/by-compilers
+	# run_musl WHAT PROGRAM: run, once its interpreter is musl's.
+	run_musl() {
+		if readelf -l "$2" | grep -q 'interpreter: /lib/ld-musl-'; then
+			run "$@"
+		else
+			runs=$((runs + 1))
+			fail "$1: not a musl program"
+		fi
+	}
+	if cmake -S "$src" -B "$work/musl-own-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		--toolchain "$work/musl-compilers.cmake" -DBUILD_TESTING=OFF >"$work/musl-own.log" 2>&1 &&
+		cmake --build "$work/musl-own-build" >>"$work/musl-own.log" 2>&1 &&
+		cmake --install "$work/musl-own-build" --prefix "$own" >>"$work/musl-own.log" 2>&1; then
+		runs=$((runs + 1))
+		if [ -e "$own/lib/libssp.so.1" ] && [ -e "$own/lib/cmake/ssp/ssp-config.cmake" ] &&
+			! find "$own" -name '*musl*' | grep -q .; then
+			echo "ok: the musl build by its compilers alone lies in lib/, CMake package ssp"
+		else
+			fail "the musl build by its compilers alone is laid out as: $(cd "$own" && find . -name 'libssp.so*' -o -name 'ssp*config.cmake' | tr '\n' ' ')"
+		fi
+		readelf -d "$own/lib/libssp.so.1" | grep -q 'NEEDED.*\[libc\.so\]' ||
+			fail "the musl build's libssp.so.1 needs: $(readelf -d "$own/lib/libssp.so.1" | grep NEEDED)"
+		for pc in ssp ssp-fortify; do
+			pc_libc=$(PKG_CONFIG_PATH=$own/lib/pkgconfig pkg-config --variable=libc $pc)
+			[ "$pc_libc" = musl ] || fail "the musl build's $pc.pc says libc=$pc_libc"
+		done
+		dir=$work/musl-own-cmake
+		if CC=musl-gcc cmake -S "$src/tests/consumer" -B "$dir" -G Ninja -DCMAKE_PREFIX_PATH="$own" \
+			>"$dir.log" 2>&1 && cmake --build "$dir" >>"$dir.log" 2>&1; then
+			run_musl "the musl build by its compilers alone, find_package from musl" "$dir/consumer"
+		else
+			runs=$((runs + 1))
+			fail "the musl build by its compilers alone, find_package from musl: does not build"
+			cat "$dir.log"
+		fi
+		# shellcheck disable=SC2046
+		if musl-gcc "$src/examples/checked_format.c" \
+			$(PKG_CONFIG_PATH=$own/lib/pkgconfig pkg-config --cflags --libs ssp) \
+			-Wl,-rpath,"$own/lib" -o "$work/musl-own-pc"; then
+			run_musl "the musl build by its compilers alone, pkg-config from musl" "$work/musl-own-pc"
+		else
+			runs=$((runs + 1))
+			fail "the musl build by its compilers alone, pkg-config from musl: does not build"
+		fi
+	else
+		runs=$((runs + 1))
+		fail "the musl build by its compilers alone does not build"
+		cat "$work/musl-own.log"
+	fi
+	# A C compiler for musl and a C++ compiler for glibc make no build.
+	runs=$((runs + 1))
+	if CC=musl-gcc CXX=g++ cmake -S "$src" -B "$work/two-libcs" -G Ninja -DBUILD_TESTING=OFF \
+		>"$work/two-libcs.log" 2>&1; then
+		fail "a C compiler for musl and a C++ compiler for glibc configure a build"
+	elif grep -q 'C compiler builds against musl, the C++' "$work/two-libcs.log"; then
+		echo "ok: a C compiler for musl and a C++ compiler for glibc are refused, naming both"
+	else
+		fail "compilers for two C libraries: $(cat "$work/two-libcs.log")"
+	fi
+else
+	echo "skipped: the musl builds (musl-gcc not found)"
 fi
 
 echo "consumer: $((runs - failures)) passed, $failures failed"

@@ -19,6 +19,15 @@
 #include <optional>
 #include <unistd.h>
 
+// ThreadSanitizer's shadow takes about four times the memory it shadows.
+#if defined(__SANITIZE_THREAD__)
+#define SSP_TEST_SHADOW_MULTIPLIES 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SSP_TEST_SHADOW_MULTIPLIES 1
+#endif
+#endif
+
 namespace {
 
 class Contract : public testing::TestWithParam<SprintfParam> {};
@@ -58,10 +67,15 @@ TEST(VsprintfChk, NegativeResultPassesThroughOnEveryRoad)
 // Where size_t is wider than 32 bits, a capacity of 2 GiB is a size like
 // any other: output of more than 2^31 characters stops at it, and vsnprintf
 // reports an output too long for an int (negative) or __chk_fail ends it.
+// It takes 2 GiB of memory, and runs alone (tests/CMakeLists.txt).
 TEST(VsprintfChk, KnownCapacityOf2GiBIsNeverExceeded)
 {
 	if (sizeof(std::size_t) <= 4)
 		GTEST_SKIP() << "2 GiB is an unknown capacity where size_t has 32 bits";
+#ifdef SSP_TEST_SHADOW_MULTIPLIES
+	GTEST_SKIP() << "ThreadSanitizer's shadow would make the 2 GiB buffer about 10 GB; "
+	                "the road of a 2 GiB capacity is tested by handover_test, unformatted";
+#endif
 	std::optional<GuardedBuffer> buf;
 	try {
 		buf.emplace(kTopBit);

@@ -8,4 +8,5 @@ set(CMAKE_CXX_COMPILER g++)
 set(CMAKE_CXX_FLAGS_INIT
   "-specs=/usr/lib/${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-musl/musl-gcc.specs")
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
-set(SSP_LIBC musl CACHE STRING "The C library built against: glibc or musl")
+# Installed beside the host's glibc build: lib/ARCH-linux-musl, ssp-musl.
+set(SSP_SECOND_LIBC ON CACHE BOOL "Install beside a build for the host's C library")

@@ -42,14 +42,16 @@ endforeach()
 # say which package and version a program linked with it needs.
 file(WRITE ${PROJECT_BINARY_DIR}/deb/triggers "activate-noawait ldconfig\n")
 file(WRITE ${PROJECT_BINARY_DIR}/deb/shlibs
-  "libssp ${PROJECT_VERSION_MAJOR} libssp${PROJECT_VERSION_MAJOR} (>= 1.0.0)\n")
+  "libssp ${PROJECT_VERSION_MAJOR} libssp${PROJECT_VERSION_MAJOR} (>= 1.1.0)\n")
 file(WRITE ${PROJECT_BINARY_DIR}/deb/symbols
   "libssp.so.${PROJECT_VERSION_MAJOR} libssp${PROJECT_VERSION_MAJOR} #MINVER#\n"
   " __chk_fail@Base 1.0.0\n"
   " __snprintf_chk@Base 1.0.0\n"
   " __sprintf_chk@Base 1.0.0\n"
+  " __swprintf_chk@Base 1.1.0\n"
   " __vsnprintf_chk@Base 1.0.0\n"
-  " __vsprintf_chk@Base 1.0.0\n")
+  " __vsprintf_chk@Base 1.0.0\n"
+  " __vswprintf_chk@Base 1.1.0\n")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME libssp)
@@ -65,7 +67,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libssp${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "The shared library: the checked forms of
-sprintf, vsprintf, snprintf and vsnprintf that fortified programs call, and
+sprintf, vsprintf, snprintf, vsnprintf, swprintf and vswprintf that fortified
+programs call, and
 __chk_fail, for C libraries that fortify nothing themselves.")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/deb/triggers
   ${PROJECT_BINARY_DIR}/deb/shlibs ${PROJECT_BINARY_DIR}/deb/symbols)
@@ -74,7 +77,7 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
   "libssp${PROJECT_VERSION_MAJOR} (= ${PROJECT_VERSION}-${ssp_deb_release})")
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "The development files: headers, including
-a fortifying <stdio.h> directory for whole builds, the static library,
-pkg-config files, the CMake package, GCC specs, a Clang configuration file
-and manual pages.")
+a fortifying <stdio.h> and <wchar.h> directory for whole builds, the static
+library, pkg-config files, the CMake package, GCC specs, a Clang
+configuration file and manual pages.")
 include(CPack)

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+// vswprintf_chk.cpp: __vswprintf_chk, vswprintf into a buffer of known
+// capacity.
+
+#include "hidden.h"
+
+#include <stddef.h>
+#include <stdint.h>
+#include <wchar.h>
+
+__asm__(".ident \"$Id$\"");
+
+// The largest capacity, in wide characters, that an object can have.  A
+// caller that cannot tell the size passes (size_t)-1 / sizeof(wchar_t),
+// which is above it, as is every other capacity that no object has: such a
+// capacity means "unknown", and len is not checked against it.
+constexpr size_t kLargestCapacity = PTRDIFF_MAX / sizeof(wchar_t);
+
+SSP_PUBLIC int __vswprintf_chk(wchar_t *buf, size_t len,
+                               [[maybe_unused]] int flags,
+                               size_t slen, const wchar_t *fmt,
+                               va_list ap) noexcept
+{
+	// vswprintf writes up to len wide characters, which is only safe when
+	// the buffer holds that many.  Output cut at len, and vswprintf's
+	// negative result then, are its own contract, not an overflow.
+	if (len > slen && slen <= kLargestCapacity)
+		__ssp_chk_fail();
+	return vswprintf(buf, len, fmt, ap);
+}
+SSP_HIDDEN_ALIAS(__vswprintf_chk, __ssp_vswprintf_chk);

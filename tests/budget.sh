@@ -74,7 +74,7 @@ sprintf    fits 31  unchecked 31 negative 31  fails 26
 vsnprintf  fits 21  negative 21  fails 14
 snprintf   fits 30  negative 30  fails 25
 swprintf   fits 30  unchecked 30  negative 30  fails 25
-vswprintf  fits 22  unchecked 25  negative 22  fails 20
+vswprintf  fits 22  unchecked 24  negative 22  fails 19
 TABLE
 	GNU-aarch64) cat <<'TABLE' ;;
 vsprintf   fits 18  unchecked 17 negative 18  fails 16
@@ -82,7 +82,7 @@ sprintf    fits 26  unchecked 26 negative 26  fails 24
 vsnprintf  fits 13  negative 13  fails 5
 snprintf   fits 26  negative 26  fails 24
 swprintf   fits 26  unchecked 26  negative 26  fails 24
-vswprintf  fits 15  unchecked 15  negative 15  fails 8
+vswprintf  fits 13  unchecked 15  negative 13  fails 8
 TABLE
 	GNU-arm) cat <<'TABLE' ;;
 vsprintf   fits 10  unchecked 7  negative 10  fails 10
@@ -90,7 +90,7 @@ sprintf    fits 11  unchecked 11 negative 11  fails 7
 vsnprintf  fits 6   negative 6   fails 5
 snprintf   fits 9   negative 9   fails 7
 swprintf   fits 9   unchecked 9   negative 9   fails 7
-vswprintf  fits 12  unchecked 12  negative 12  fails 11
+vswprintf  fits 6   unchecked 8   negative 6   fails 7
 TABLE
 	GNU-i686) cat <<'TABLE' ;;
 vsprintf   fits 23  unchecked 17 negative 23  fails 20
@@ -106,7 +106,7 @@ sprintf    fits 16  unchecked 16 negative 16  fails 14
 vsnprintf  fits 9   negative 9   fails 6
 snprintf   fits 17  negative 17  fails 15
 swprintf   fits 17  unchecked 17  negative 17  fails 15
-vswprintf  fits 9   unchecked 11  negative 9   fails 10
+vswprintf  fits 9   unchecked 12  negative 9   fails 11
 TABLE
 	GNU-riscv64) cat <<'TABLE' ;;
 vsprintf   fits 15  unchecked 5  negative 15  fails 12
@@ -114,7 +114,7 @@ sprintf    fits 13  unchecked 13 negative 13  fails 10
 vsnprintf  fits 4   negative 4   fails 4
 snprintf   fits 12  negative 12  fails 9
 swprintf   fits 12  unchecked 12  negative 12  fails 9
-vswprintf  fits 5   unchecked 8   negative 5   fails 10
+vswprintf  fits 5   unchecked 7   negative 5   fails 9
 TABLE
 	GNU-mips) cat <<'TABLE' ;;
 vsprintf   fits 23  unchecked 16 negative 23  fails 22
@@ -122,7 +122,7 @@ sprintf    fits 14  unchecked 14 negative 14  fails 11
 vsnprintf  fits 15  negative 15  fails 14
 snprintf   fits 16  negative 16  fails 13
 swprintf   fits 16  unchecked 16  negative 16  fails 13
-vswprintf  fits 16  unchecked 19  negative 16  fails 17
+vswprintf  fits 16  unchecked 18  negative 16  fails 16
 TABLE
 	*) # No budgets: every road is counted against 0, and fails.
 		cat <<'TABLE' ;;

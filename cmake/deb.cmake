@@ -68,8 +68,8 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libssp${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "The shared library: the checked forms of
 sprintf, vsprintf, snprintf, vsnprintf, swprintf and vswprintf that fortified
-programs call, and
-__chk_fail, for C libraries that fortify nothing themselves.")
+programs call, and __chk_fail, for C libraries that fortify nothing
+themselves.")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/deb/triggers
   ${PROJECT_BINARY_DIR}/deb/shlibs ${PROJECT_BINARY_DIR}/deb/symbols)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libssp-dev)

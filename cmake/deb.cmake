@@ -42,15 +42,18 @@ endforeach()
 # say which package and version a program linked with it needs.
 file(WRITE ${PROJECT_BINARY_DIR}/deb/triggers "activate-noawait ldconfig\n")
 file(WRITE ${PROJECT_BINARY_DIR}/deb/shlibs
-  "libssp ${PROJECT_VERSION_MAJOR} libssp${PROJECT_VERSION_MAJOR} (>= 1.0.0)\n")
+  "libssp ${PROJECT_VERSION_MAJOR} libssp${PROJECT_VERSION_MAJOR} (>= 1.1.0)\n")
 file(WRITE ${PROJECT_BINARY_DIR}/deb/symbols
   "libssp.so.${PROJECT_VERSION_MAJOR} libssp${PROJECT_VERSION_MAJOR} #MINVER#\n"
-  " LIBSSP_1.0@LIBSSP_1.0 1.0.0\n"
-  " __chk_fail@LIBSSP_1.0 1.0.0\n"
-  " __snprintf_chk@LIBSSP_1.0 1.0.0\n"
-  " __sprintf_chk@LIBSSP_1.0 1.0.0\n"
-  " __vsnprintf_chk@LIBSSP_1.0 1.0.0\n"
-  " __vsprintf_chk@LIBSSP_1.0 1.0.0\n")
+  " LIBSSP_1.0@LIBSSP_1.0 1.1.0\n"
+  " LIBSSP_1.1@LIBSSP_1.1 1.1.0\n"
+  " __chk_fail@LIBSSP_1.0 1.1.0\n"
+  " __snprintf_chk@LIBSSP_1.0 1.1.0\n"
+  " __sprintf_chk@LIBSSP_1.0 1.1.0\n"
+  " __swprintf_chk@LIBSSP_1.1 1.1.0\n"
+  " __vsnprintf_chk@LIBSSP_1.0 1.1.0\n"
+  " __vsprintf_chk@LIBSSP_1.0 1.1.0\n"
+  " __vswprintf_chk@LIBSSP_1.1 1.1.0\n")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME libssp)
@@ -66,8 +69,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libssp${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "The shared library: the checked forms of
-sprintf, vsprintf, snprintf and vsnprintf that fortified programs call, and
-__chk_fail, for C libraries that fortify nothing themselves.")
+sprintf, vsprintf, snprintf, vsnprintf, swprintf and vswprintf that fortified
+programs call, and __chk_fail, for C libraries that fortify nothing
+themselves.")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/deb/triggers
   ${PROJECT_BINARY_DIR}/deb/shlibs ${PROJECT_BINARY_DIR}/deb/symbols)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libssp-dev)
@@ -75,7 +79,7 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
   "libssp${PROJECT_VERSION_MAJOR} (= ${PROJECT_VERSION}-${ssp_deb_release})")
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "The development files: headers, including
-a fortifying <stdio.h> directory for whole builds, the static library,
-pkg-config files, the CMake package, GCC specs, a Clang configuration file
-and manual pages.")
+a fortifying <stdio.h> and <wchar.h> directory for whole builds, the static
+library, pkg-config files, the CMake package, GCC specs, a Clang
+configuration file and manual pages.")
 include(CPack)

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # The ssp package: ssp::ssp (libssp.so), ssp::ssp_static (libssp.a), and
 # ssp::fortify and ssp::fortify_static, which also put the fortifying
-# <stdio.h> first on the include path.
+# <stdio.h> and <wchar.h> first on the include path.
 include(${CMAKE_CURRENT_LIST_DIR}/ssp-targets.cmake)
 
 # With link-time optimisation the calls of the checked routines are made
@@ -13,4 +13,4 @@ if(TARGET ssp::ssp)
     "LINKER:--push-state,--no-as-needed,$<TARGET_FILE:ssp::ssp>,--pop-state")
 endif()
 set_property(TARGET ssp::ssp_static APPEND PROPERTY INTERFACE_LINK_OPTIONS
-  "LINKER:-u,__sprintf_chk,-u,__vsprintf_chk,-u,__snprintf_chk,-u,__vsnprintf_chk,-u,__chk_fail")
+  "LINKER:-u,__sprintf_chk,-u,__vsprintf_chk,-u,__snprintf_chk,-u,__vsnprintf_chk,-u,__swprintf_chk,-u,__vswprintf_chk,-u,__chk_fail")

@@ -7,6 +7,7 @@
 
 #include <ssp/ssp.h>
 #include <ssp/stdio.h>
+#include <ssp/wchar.h>
 
 #include "chk_fail_message.h"
 
@@ -35,12 +36,15 @@ struct Routines {
 	decltype(&__vsprintf_chk) vsprintf_chk;
 	decltype(&__snprintf_chk) snprintf_chk;
 	decltype(&__vsnprintf_chk) vsnprintf_chk;
+	decltype(&__swprintf_chk) swprintf_chk;
+	decltype(&__vswprintf_chk) vswprintf_chk;
 };
 
 // As the program's linker bound them.
 Routines Linked()
 {
-	return {&__sprintf_chk, &__vsprintf_chk, &__snprintf_chk, &__vsnprintf_chk};
+	return {&__sprintf_chk,  &__vsprintf_chk,  &__snprintf_chk,
+	        &__vsnprintf_chk, &__swprintf_chk, &__vswprintf_chk};
 }
 
 // From libssp.so, loaded at run time as a plugin would load it.
@@ -60,6 +64,8 @@ Routines Loaded()
 	get(r.vsprintf_chk, "__vsprintf_chk");
 	get(r.snprintf_chk, "__snprintf_chk");
 	get(r.vsnprintf_chk, "__vsnprintf_chk");
+	get(r.swprintf_chk, "__swprintf_chk");
+	get(r.vswprintf_chk, "__vswprintf_chk");
 	return r;
 }
 
@@ -70,6 +76,15 @@ int CallV(const Routines &r, bool bounded, char *buf, std::size_t slen,
 	va_start(ap, fmt);
 	const int rv = bounded ? r.vsnprintf_chk(buf, slen + 1, 0, slen, fmt, ap)
 	                       : r.vsprintf_chk(buf, 0, slen, fmt, ap);
+	va_end(ap);
+	return rv;
+}
+
+int CallWide(const Routines &r, wchar_t *buf, std::size_t slen, const wchar_t *fmt, ...)
+{
+	va_list ap;
+	va_start(ap, fmt);
+	const int rv = r.vswprintf_chk(buf, slen + 1, 0, slen, fmt, ap);
 	va_end(ap);
 	return rv;
 }
@@ -95,6 +110,15 @@ const struct Overflow {
 	 [](const Routines &r, char *b, std::size_t n) {
 		 return CallV(r, true, b, n, "%s", "x");
 	 }},
+	{"SwprintfChk",
+	 [](const Routines &r, char *b, std::size_t n) {
+		 auto *w = reinterpret_cast<wchar_t *>(b);
+		 return r.swprintf_chk(w, n / sizeof *w + 1, 0, n / sizeof *w, L"%s", "x");
+	 }},
+	{"VswprintfChk",
+	 [](const Routines &r, char *b, std::size_t n) {
+		 return CallWide(r, reinterpret_cast<wchar_t *>(b), n / sizeof(wchar_t), L"%s", "x");
+	 }},
 };
 
 const struct Reach {
@@ -109,7 +133,7 @@ TEST_P(Binding, OverflowEndsInTheLibrarysChkFail)
 {
 	const auto &[overflow, reach] = GetParam();
 	const Routines r = reach.routines();
-	char buf[4];
+	alignas(wchar_t) char buf[4];
 	EXPECT_EXIT(overflow.run(r, buf, sizeof buf),
 	            testing::KilledBySignal(SIGABRT), kChkFailMessage);
 }

@@ -3,7 +3,8 @@
 // instructions budget.sh counts (under callgrind natively, under qemu for
 // other targets):
 //
-//   budget ROUTINE ROAD     ROUTINE: sprintf, vsprintf, snprintf, vsnprintf
+//   budget ROUTINE ROAD     ROUTINE: sprintf, vsprintf, snprintf, vsnprintf,
+//                                    swprintf, vswprintf
 //                           ROAD: fits, unchecked, negative, fails
 //   budget --where ROUTINE  prints the address and size of __ROUTINE_chk
 //                           in libssp.so, as loaded into this program
@@ -14,9 +15,14 @@
 // fits formats "%d" into a roomy buffer, unchecked does the same with an
 // unknown capacity (the sprintf family's second road), negative converts a
 // wide character that the C locale cannot, and fails ends in __chk_fail.
+// For the wide pair, fits formats "%d" with a bound that holds it, unchecked
+// gives a bound of SIZE_MAX with an unknown capacity (the second test),
+// negative a bound that the output does not fit (vswprintf's -1), and fails
+// a bound one above the capacity.
 // Exits 3 when the routine called is not libssp.so's.
 
 #include <ssp/stdio.h>
+#include <ssp/wchar.h>
 
 #include "provenance.h"
 
@@ -28,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -50,6 +57,31 @@ int Vsnprintf(char *buf, std::size_t len, std::size_t slen, const char *fmt, ...
 	return rv;
 }
 
+int Vswprintf(wchar_t *buf, std::size_t len, std::size_t slen, const wchar_t *fmt, ...)
+{
+	va_list ap;
+	va_start(ap, fmt);
+	const int rv = __vswprintf_chk(buf, len, 0, slen, fmt, ap);
+	va_end(ap);
+	return rv;
+}
+
+// One call of the wide pair on its road.
+int Wide(const std::string &routine, const std::string &road)
+{
+	wchar_t buf[64];
+	const std::size_t slen = road == "unchecked" ? SIZE_MAX / sizeof(wchar_t)
+	                         : road == "fails"   ? 4
+	                                             : std::size(buf);
+	const std::size_t len = road == "unchecked" ? SIZE_MAX
+	                        : road == "fails"   ? 5
+	                        : road == "negative" ? 4
+	                                             : 16;
+	const int rv = routine == "swprintf" ? __swprintf_chk(buf, len, 0, slen, L"%d", 1234567)
+	                                     : Vswprintf(buf, len, slen, L"%d", 1234567);
+	return (road == "unchecked" || (road == "negative" ? rv < 0 : rv == 7)) ? 0 : 1;
+}
+
 const void *Routine(const std::string &name)
 {
 	if (name == "sprintf")
@@ -60,6 +92,10 @@ const void *Routine(const std::string &name)
 		return reinterpret_cast<const void *>(&__snprintf_chk);
 	if (name == "vsnprintf")
 		return reinterpret_cast<const void *>(&__vsnprintf_chk);
+	if (name == "swprintf")
+		return reinterpret_cast<const void *>(&__swprintf_chk);
+	if (name == "vswprintf")
+		return reinterpret_cast<const void *>(&__vswprintf_chk);
 	return nullptr;
 }
 
@@ -95,6 +131,8 @@ int main(int argc, char **argv)
 	if (!IsThisLibrarys(Routine(argv[1])))
 		return 3;
 	const std::string routine = argv[1], road = argv[2];
+	if (routine == "swprintf" || routine == "vswprintf")
+		return Wide(routine, road);
 	char buf[64];
 	const wchar_t bad[] = {0x20AC, 0};
 	// The format, its argument and the capacity of each road.

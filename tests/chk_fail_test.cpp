@@ -5,6 +5,7 @@
 // program's runs after the call.
 
 #include <ssp/ssp.h>
+#include <ssp/wchar.h>
 
 #include "chk_fail_message.h"
 #include "provenance.h"
@@ -133,6 +134,31 @@ TEST_P(ChkFailDeathTest, EndsBySigabrtPromptly)
 				_exit(0);
 			setup.arrange();
 			__chk_fail();
+		},
+		testing::KilledBySignal(SIGABRT),
+		setup.message ? kChkFailMessage : "^$");
+}
+
+// The same, __chk_fail reached from a checked routine that caught an
+// overflow (its bound one above its capacity).
+TEST_P(ChkFailDeathTest, OverflowCaughtBySwprintfChkEndsBySigabrtPromptly)
+{
+	const Hostility &setup = GetParam();
+#ifdef SSP_TEST_EMULATED
+	if (!setup.emulable)
+		GTEST_SKIP() << "the emulator reports the signal on the full pipe and blocks";
+#endif
+	EXPECT_EXIT(
+		{
+			std::thread([] {
+				sleep(10);
+				_exit(99);
+			}).detach();
+			if (sigsetjmp(back, 1) != 0)
+				_exit(0);
+			setup.arrange();
+			wchar_t buf[4];
+			__swprintf_chk(buf, 5, 0, 4, L"%d", 1);
 		},
 		testing::KilledBySignal(SIGABRT),
 		setup.message ? kChkFailMessage : "^$");

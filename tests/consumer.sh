@@ -22,7 +22,8 @@ libdir=$(dirname "$(find "$prefix" -name libssp.a)")
 runs=$((runs + 1))
 for f in include/ssp/stdio.h include/ssp/ssp.h include/ssp/bits/cdefs.h \
 	include/ssp/bits/stdio.h include/ssp/fortify/stdio.h share/man/man3/__vsprintf_chk.3 \
-	share/man/man3/__chk_fail.3; do
+	include/ssp/wchar.h include/ssp/bits/wchar.h include/ssp/fortify/wchar.h \
+	share/man/man3/__vswprintf_chk.3 share/man/man3/__chk_fail.3; do
 	[ -f "$prefix/$f" ] || fail "installed tree lacks $f"
 done
 for f in libssp.a libssp.so libssp.so.1 pkgconfig/ssp.pc pkgconfig/ssp-fortify.pc \
@@ -35,6 +36,8 @@ for name in __sprintf_chk __snprintf_chk __vsnprintf_chk; do
 	[ "$(readlink "$prefix/share/man/man3/$name.3")" = __vsprintf_chk.3 ] ||
 		fail "the manual has no page for $name"
 done
+[ "$(readlink "$prefix/share/man/man3/__swprintf_chk.3")" = __vswprintf_chk.3 ] ||
+	fail "the manual has no page for __swprintf_chk"
 
 # run WHAT PROGRAM: fits, and overflow ends by SIGABRT with the message.
 run() {

@@ -1,6 +1,6 @@
 /* SPDX-License-Identifier: MIT */
 /*
- * contract_c_test: the four checked formatters from C, with the real C
+ * contract_c_test: the six checked formatters from C, with the real C
  * library's formatters, into buffers that end against an inaccessible page; each overflow ends a child process, whose end and
  * buffer (shared memory) the parent reads.  Runs where GoogleTest cannot
  * (a C library without a C++ library built for it, such as musl).
@@ -9,6 +9,7 @@
  */
 #include <ssp/ssp.h>
 #include <ssp/stdio.h>
+#include <ssp/wchar.h>
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -22,6 +23,7 @@
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wchar.h>
 
 static int passed, failed;
 
@@ -152,6 +154,135 @@ static void contract(void)
 	}
 }
 
+/* The wide pair, each call against the C library's own vswprintf with the
+ * same bound into a buffer of the same size: output, result and errno must
+ * be its, as far as the bound fits the capacity; past that, the call ends
+ * in __chk_fail with nothing written.  C libraries differ where the output
+ * is cut at len (glibc and musl leave different text before their -1), and
+ * musl's vswprintf reads a stack word it never wrote when the format has
+ * positional arguments: every call here, checked or not, is made with the
+ * stack below it zeroed first, so that the word is the same for both. */
+enum wentry { SWPRINTF, VSWPRINTF, VSWPRINTF_UNCHECKED };
+static const char *const wnames[] = {"__swprintf_chk", "__vswprintf_chk"};
+static const wchar_t wide_text[] = L"wide";
+
+__attribute__((noinline)) static void clear_stack(void)
+{
+	char pad[32768];
+	memset(pad, 0, sizeof pad);
+	__asm__ __volatile__("" : : "r"(pad) : "memory");
+}
+
+static int wide_v(enum wentry e, wchar_t *buf, size_t len, size_t slen,
+                  const wchar_t *fmt, ...)
+{
+	va_list ap;
+	int rv;
+	va_start(ap, fmt);
+	rv = e == VSWPRINTF ? __vswprintf_chk(buf, len, INT_MIN, slen, fmt, ap)
+	                    : vswprintf(buf, len, fmt, ap);
+	va_end(ap);
+	return rv;
+}
+
+/* Runs the call, after clear_stack, in a child: its exit status, or 128 +
+ * the signal; the result and errno through shared memory. */
+static int wide_in_child(enum wentry e, wchar_t *buf, size_t len, size_t slen,
+                         const wchar_t *fmt, const char *arg, int out[2])
+{
+	int *shared = mmap(NULL, 2 * sizeof *shared, PROT_READ | PROT_WRITE,
+	                   MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+	int status;
+	pid_t child = fork();
+	if (child == 0) {
+		dup2(open("/dev/null", O_WRONLY), STDERR_FILENO);
+		clear_stack();
+		errno = 0;
+		shared[0] = e == SWPRINTF
+		            ? __swprintf_chk(buf, len, 1, slen, fmt, wide_text, arg, 42, (wint_t)L'c')
+		            : wide_v(e, buf, len, slen, fmt, wide_text, arg, 42, (wint_t)L'c');
+		shared[1] = errno;
+		_exit(0);
+	}
+	waitpid(child, &status, 0);
+	memcpy(out, shared, 2 * sizeof *shared);
+	munmap(shared, 2 * sizeof *shared);
+	return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+/* The arguments are always the wide string "wide", the case's narrow
+ * string, 42 and L'c', of which each format takes a prefix, or all four by
+ * position.  Capacities in wide characters; kUnknown is the size a caller
+ * that knows none passes, kLargest the largest one that an object can
+ * have. */
+#define kUnknown (SIZE_MAX / sizeof(wchar_t))
+#define kLargest ((size_t)PTRDIFF_MAX / sizeof(wchar_t))
+static const struct {
+	const wchar_t *fmt;
+	const char *arg;
+	size_t len, slen;
+	int fails;
+} wide_cases[] = {
+	{L"%ls|%s|%d|%lc", "narrow", 32, 32, 0},
+	{L"%10ls|%-8s|%+5d|%3lc", "narrow", 40, 40, 0},
+	{L"%.2ls|%.3s|%.4d", "narrow", 16, 16, 0},
+	{L"%4$lc %3$d %2$s %1$ls", "narrow", 32, 32, 0},
+	{L"%2$.3s%1$5ls%4$lc%3$x", "narrow", 24, 24, 0},
+	{L"%ls%s", "narrow", 11, 11, 0},        /* output and NUL fill len */
+	{L"%ls%s", "narrow", 10, 10, 0},        /* one short: cut, negative */
+	{L"%4$lc %3$d %2$s %1$ls", "narrow", 8, 8, 0},
+	{L"%ls", "", 5, 5, 0},
+	{L"%ls", "", 0, 0, 0},                  /* len 0: nothing written */
+	{L"%ls", "", 0, 4, 0},
+	{L"%s", "\xff", 8, 8, 0},               /* a byte the C locale may refuse */
+	{L"%ls%s", "narrow", 17, 16, 1},        /* len = slen + 1 */
+	{L"%ls", "", 1, 0, 1},
+	{L"%ls", "", SIZE_MAX, 16, 1},
+	{L"%ls", "", kLargest + 1, kLargest, 1}, /* the largest known capacity */
+	{L"%ls|%s", "narrow", 32, kUnknown, 0},  /* unknown: unchecked */
+	{L"%ls|%s", "narrow", kUnknown, kUnknown, 0},
+	{L"%ls|%s", "narrow", SIZE_MAX, kLargest + 1, 0},
+	{L"%ls|%s", "narrow", SIZE_MAX, SIZE_MAX, 0},
+};
+
+static void wide_contract(void)
+{
+	size_t i;
+	int e;
+	for (i = 0; i < sizeof wide_cases / sizeof wide_cases[0]; ++i) {
+		for (e = SWPRINTF; e <= VSWPRINTF; ++e) {
+			size_t len = wide_cases[i].len, slen = wide_cases[i].slen;
+			/* Where slen is no real size, just what may be written. */
+			size_t room = slen <= 64 ? slen : len <= 64 ? len : 64;
+			size_t bytes = room * sizeof(wchar_t);
+			wchar_t *buf = (wchar_t *)(void *)guarded(bytes);
+			wchar_t *ref = (wchar_t *)(void *)guarded(bytes);
+			int got[2], want[2] = {0, 0}, end, ok;
+			char what[200];
+			if (buf == NULL || ref == NULL) {
+				report(0, "mapping the buffers");
+				return;
+			}
+			end = wide_in_child((enum wentry)e, buf, len, slen, wide_cases[i].fmt,
+			                    wide_cases[i].arg, got);
+			if (wide_cases[i].fails) {
+				ok = end == 128 + SIGABRT;
+				memset(ref, '~', bytes);
+			} else {
+				ok = end == 0 &&
+				     wide_in_child(VSWPRINTF_UNCHECKED, ref, len, slen, wide_cases[i].fmt,
+				                   wide_cases[i].arg, want) == 0 &&
+				     got[0] == want[0] && got[1] == want[1];
+			}
+			ok = ok && memcmp(buf, ref, bytes) == 0;
+			snprintf(what, sizeof what, "%s \"%ls\" len %zu slen %zu: %s (%d, errno %d)",
+			         wnames[e], wide_cases[i].fmt, len, slen,
+			         wide_cases[i].fails ? "fails" : "as vswprintf", got[0], got[1]);
+			report(ok, what);
+		}
+	}
+}
+
 /* A conversion that fails passes its result and errno through. */
 static void negative(void)
 {
@@ -212,10 +343,12 @@ static void provenance(void)
 {
 	static const char *const routines[] = {"__sprintf_chk", "__vsprintf_chk",
 	                                       "__snprintf_chk", "__vsnprintf_chk",
+	                                       "__swprintf_chk", "__vswprintf_chk",
 	                                       "__chk_fail"};
 #ifndef SSP_TEST_LINKAGE_shared
 	void *const linked[] = {(void *)__sprintf_chk, (void *)__vsprintf_chk,
 	                        (void *)__snprintf_chk, (void *)__vsnprintf_chk,
+	                        (void *)__swprintf_chk, (void *)__vswprintf_chk,
 	                        (void *)__chk_fail};
 	Dl_info self;
 	dladdr((void *)provenance, &self);
@@ -240,6 +373,7 @@ static void provenance(void)
 int main(void)
 {
 	contract();
+	wide_contract();
 	negative();
 	large_capacity();
 	provenance();

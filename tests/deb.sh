@@ -30,7 +30,8 @@ contents "$runtime" | grep -q 'usr/lib/.*/libssp\.so\.1\.[0-9.]*$' &&
 	! contents "$runtime" | grep -qE 'include|\.a$|libssp\.so$' &&
 	ok "libssp1 holds the shared library alone" || fail "libssp1's contents: $(contents "$runtime" | tr '\n' ' ')"
 for f in include/ssp/stdio.h include/ssp/fortify/stdio.h 'libssp\.a' 'libssp\.so$' pkgconfig/ssp-fortify.pc \
-	cmake/ssp/ssp-config.cmake ssp/ssp-fortify.specs man3/__vsprintf_chk.3.gz; do
+	include/ssp/wchar.h include/ssp/fortify/wchar.h cmake/ssp/ssp-config.cmake ssp/ssp-fortify.specs \
+	man3/__vsprintf_chk.3.gz man3/__vswprintf_chk.3.gz man3/__swprintf_chk.3.gz; do
 	contents "$dev" | grep -q "$f" || fail "libssp-dev lacks $f"
 done
 ok "libssp-dev holds the development files"

@@ -3,13 +3,14 @@
 // formatters and what they make of the formatter's result.
 //
 // This program links the routines' own objects and defines vsnprintf,
-// vsprintf and the library's hidden name of __chk_fail itself, so it sees
+// vsprintf, vswprintf and the library's hidden name of __chk_fail itself, so it sees
 // every call the routines make.  The formatters record the call, then either
 // format for real or return a chosen result; __chk_fail records the call and
 // jumps back to the test.
 
 #include <ssp/ssp.h>
 #include <ssp/stdio.h>
+#include <ssp/wchar.h>
 
 #include "capacities.h"
 #include "guarded_buffer.h"
@@ -43,7 +44,7 @@ bool SameList(const PassedList &a, const PassedList &b)
 	return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-enum class Formatter { None, Vsnprintf, Vsprintf };
+enum class Formatter { None, Vsnprintf, Vsprintf, Vswprintf };
 
 struct Seen {
 	int calls = 0;
@@ -142,6 +143,18 @@ extern "C" int vsprintf(char *buf, const char *fmt, va_list ap) noexcept
 	if (auto rv = Record(Formatter::Vsprintf, buf, 0, fmt, ap))
 		return *rv;
 	return real(buf, fmt, ap);
+}
+
+// The wide formatter, recorded with its bound in slen.
+extern "C" int vswprintf(wchar_t *buf, std::size_t len, const wchar_t *fmt,
+                         va_list ap) noexcept
+{
+	using Fn = int (*)(wchar_t *, std::size_t, const wchar_t *, va_list);
+	static const Fn real = Real<Fn>("vswprintf");
+	if (auto rv = Record(Formatter::Vswprintf, reinterpret_cast<char *>(buf), len,
+	                     reinterpret_cast<const char *>(fmt), ap))
+		return *rv;
+	return real(buf, len, fmt, ap);
 }
 
 extern "C" void __ssp_chk_fail(void) noexcept
@@ -422,5 +435,102 @@ TEST(VsprintfChk, NeverWritesPastTheCapacity)
 		                        3 * slen + 7})
 			ExpectBounded(slen, len);
 }
+
+// The wide pair at the edges of len and slen: a bound above a known
+// capacity ends in __chk_fail with no formatter call; any other call makes
+// exactly one vswprintf call with buf, len, fmt and the very list received
+// (__swprintf_chk: a list of its own arguments), and returns its result,
+// whatever it is, unchanged.
+constexpr std::size_t kLargestWide = kLargestSize / sizeof(wchar_t);
+
+Outcome AttemptVW(wchar_t *buf, std::size_t len, std::size_t slen,
+                  const wchar_t *fmt, ...)
+{
+	va_list ap;
+	va_start(ap, fmt);
+	handed = ap;
+	const Outcome out = Attempt(
+		[&] { return __vswprintf_chk(buf, len, INT_MIN, slen, fmt, ap); });
+	va_end(ap);
+	return out;
+}
+
+class WideHandOver : public testing::TestWithParam<std::tuple<std::size_t, std::size_t, int>> {
+protected:
+	void TearDown() override { chosen_result.reset(); }
+
+	void ExpectOutcome(const Outcome &out, wchar_t *buf, const wchar_t *fmt)
+	{
+		const auto [len, slen, result] = GetParam();
+		if (len > slen && slen <= kLargestWide) {
+			EXPECT_TRUE(out.failed);
+			EXPECT_EQ(seen.chk_fail_calls, 1);
+			EXPECT_EQ(seen.calls, 0);
+			return;
+		}
+		EXPECT_FALSE(out.failed);
+		EXPECT_EQ(out.rv, result);
+		EXPECT_EQ(seen.calls, 1);
+		EXPECT_EQ(seen.formatter, Formatter::Vswprintf);
+		EXPECT_EQ(seen.buf, reinterpret_cast<char *>(buf));
+		EXPECT_EQ(seen.slen, len);
+		EXPECT_EQ(seen.fmt, reinterpret_cast<const char *>(fmt));
+		EXPECT_EQ(seen.first_arg, kSentinel);
+	}
+};
+
+TEST_P(WideHandOver, VswprintfChkChecksThenHandsOn)
+{
+	const auto [len, slen, result] = GetParam();
+	chosen_result = result;
+	wchar_t buf[1];
+	const wchar_t fmt[] = L"%d";
+	const Outcome out = AttemptVW(buf, len, slen, fmt, kSentinel);
+	ExpectOutcome(out, buf, fmt);
+	if (!out.failed) {
+		EXPECT_TRUE(SameList(seen.ap, handed));
+	}
+}
+
+TEST_P(WideHandOver, SwprintfChkChecksThenHandsOn)
+{
+	const auto [len, slen, result] = GetParam();
+	chosen_result = result;
+	wchar_t buf[1];
+	const wchar_t fmt[] = L"%d";
+	const Outcome out = Attempt([&, len = len, slen = slen] {
+		return __swprintf_chk(buf, len, -1, slen, fmt, kSentinel);
+	});
+	ExpectOutcome(out, buf, fmt);
+}
+
+std::vector<std::size_t> WideEdges()
+{
+	return {0, 1, 16, 17, kLargestWide, kLargestWide + 1,
+	        SIZE_MAX / sizeof(wchar_t), SIZE_MAX};
+}
+
+std::string WideName(std::size_t n)
+{
+	if (n == kLargestWide)
+		return "Largest";
+	if (n == kLargestWide + 1)
+		return "LargestPlus1";
+	if (n == SIZE_MAX / sizeof(wchar_t))
+		return "Unknown";
+	if (n == SIZE_MAX)
+		return "SizeMax";
+	return std::to_string(n);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	SwprintfFamily, WideHandOver,
+	testing::Combine(testing::ValuesIn(WideEdges()), testing::ValuesIn(WideEdges()),
+	                 testing::Values(-1, 0, INT_MAX, INT_MIN)),
+	[](const auto &info) {
+		return "Len" + WideName(std::get<0>(info.param)) + "_Slen" +
+		       WideName(std::get<1>(info.param)) + "_Result" +
+		       IntName(std::get<2>(info.param));
+	});
 
 } // namespace

@@ -1,11 +1,12 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# headers.sh: each public header compiles alone and beside <stdio.h>
-# (included before and after it), with and without fortification, as every
-# C standard from C99 and every C++ standard from C++11, with GCC and Clang,
-# warnings as errors.  Beside <stdio.h>, the four formatters are used as
-# programs use them: called, called through members and qualified names of
-# other things called the same, redeclared, and taken the address of.
+# headers.sh: each public header compiles alone and beside its C library
+# header (<stdio.h> or <wchar.h>, included before and after it), with and
+# without fortification, as every C standard from C99 and every C++
+# standard from C++11, with GCC and Clang, warnings as errors.  Beside the C
+# library's header, the formatters are used as programs use them: called,
+# called through members and qualified names of other things called the
+# same, redeclared, and taken the address of.
 #
 #   headers.sh glibc|musl INCLUDE_DIR
 #
@@ -60,17 +61,53 @@ int vsprintf(char *, const char *, va_list);
 #endif
 #endif
 '
+use_wchar='
+int use(wchar_t *b, const wchar_t *f, va_list ap)
+{
+	size_t n = 8;
+	return __vswprintf_chk(b, n, 0, n, f, ap) + __swprintf_chk(b, n, 0, n, L"%d", 1);
+}
+#ifdef WITH_WCHAR
+int calls(const wchar_t *f, va_list ap)
+{
+	wchar_t b[16];
+	return swprintf(b, sizeof b / sizeof *b, L"%d", 1) + vswprintf(b, 16, f, ap) +
+	       (swprintf)(b, 16, L"%d", 3) + (vswprintf)(b, 16, f, ap);
+}
+struct s { int (*vswprintf)(wchar_t *, size_t, const wchar_t *, va_list); };
+int member(struct s *p, wchar_t *b, const wchar_t *f, va_list ap) { return p->vswprintf(b, 16, f, ap); }
+int (*address)(wchar_t *, size_t, const wchar_t *, ...) = &swprintf;
+#ifdef __cplusplus
+#include <cwchar>
+int std_calls(const wchar_t *f, va_list ap)
+{
+	wchar_t b[16];
+	return std::swprintf(b, 16, L"%d", 1) + std::vswprintf(b, 16, f, ap);
+}
+namespace mylib { int vswprintf(wchar_t *, size_t, const wchar_t *, va_list); }
+struct w { int vswprintf(wchar_t *, size_t, const wchar_t *, va_list); };
+int qualified(w &o, wchar_t *b, const wchar_t *f, va_list ap) { return mylib::vswprintf(b, 16, f, ap) + o.vswprintf(b, 16, f, ap); }
+#elif !defined(vswprintf)
+int vswprintf(wchar_t *, size_t, const wchar_t *, va_list);
+#endif
+#endif
+'
 
-for header in stdio ssp; do
+for header in stdio wchar ssp; do
 	for place in alone before after; do
 		tu=$work/$header-$place
+		libc_header=stdio
+		[ $header = wchar ] && libc_header=wchar
 		{
-			[ $place = before ] && echo '#include <stdio.h>'
+			[ $place = before ] && echo "#include <$libc_header.h>"
 			echo "#include <ssp/$header.h>"
-			[ $place = after ] && echo '#include <stdio.h>'
+			[ $place = after ] && echo "#include <$libc_header.h>"
 			if [ $header = stdio ]; then
 				[ $place = alone ] || echo '#define WITH_STDIO 1'
 				echo "$use_stdio"
+			elif [ $header = wchar ]; then
+				[ $place = alone ] || echo '#define WITH_WCHAR 1'
+				echo "$use_wchar"
 			else
 				echo "$use_ssp"
 			fi

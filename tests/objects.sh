@@ -45,7 +45,7 @@ objects=$(mktemp -d)
 trap 'rm -rf "$objects"' EXIT
 (cd "$objects" && "$ar" x "$static")
 expect "libssp.a holds one object per routine" \
-	"chk_fail.cpp.o snprintf_chk.cpp.o sprintf_chk.cpp.o vsnprintf_chk.cpp.o vsprintf_chk.cpp.o" \
+	"chk_fail.cpp.o snprintf_chk.cpp.o sprintf_chk.cpp.o swprintf_chk.cpp.o vsnprintf_chk.cpp.o vsprintf_chk.cpp.o vswprintf_chk.cpp.o" \
 	"$(ls "$objects" | words)"
 
 # Each object: what it defines (its routine and the hidden name the other
@@ -65,13 +65,15 @@ sprintf_chk    __sprintf_chk                        __ssp_vsprintf_chk
 vsprintf_chk   __ssp_vsprintf_chk,__vsprintf_chk    __ssp_chk_fail,vsnprintf,vsprintf
 snprintf_chk   __snprintf_chk                       __ssp_vsnprintf_chk
 vsnprintf_chk  __ssp_vsnprintf_chk,__vsnprintf_chk  __ssp_chk_fail,vsnprintf
+swprintf_chk   __swprintf_chk                       __ssp_vswprintf_chk
+vswprintf_chk  __ssp_vswprintf_chk,__vswprintf_chk  __ssp_chk_fail,vswprintf
 chk_fail       __chk_fail,__ssp_chk_fail            _exit,fstat,open,program_invocation_short_name,send,sigdelset,sigfillset,signal,sigprocmask,syscall,vmsplice,write
 TABLE
 
 # libssp.a's public names are weak, so that a program with it may define one
 # itself; the hidden names the routines call each other by are not.
 expect "libssp.a's public names are weak, the hidden ones not" \
-	"W:__chk_fail W:__snprintf_chk W:__sprintf_chk W:__vsnprintf_chk W:__vsprintf_chk T:__ssp_chk_fail T:__ssp_vsnprintf_chk T:__ssp_vsprintf_chk" \
+	"W:__chk_fail W:__snprintf_chk W:__sprintf_chk W:__swprintf_chk W:__vsnprintf_chk W:__vsprintf_chk W:__vswprintf_chk T:__ssp_chk_fail T:__ssp_vsnprintf_chk T:__ssp_vsprintf_chk T:__ssp_vswprintf_chk" \
 	"$("$nm" -g --defined-only "$static" 2>/dev/null | awk 'NF == 3 && $3 !~ /^__x86\.get_pc_thunk/ {print $2 ":" $3}' | sort -t: -k1,1r -k2 | tr '\n' ' ' | sed 's/ $//')"
 
 dynamic=$("$readelf" -dW "$shared")
@@ -89,13 +91,13 @@ expect "libssp.so has no text relocations" "" \
 # Strong, so that no other definition takes their place, also under
 # LD_DYNAMIC_WEAK; under the library's own version, as the default one
 # (llvm-nm names the version's own symbol LIBSSP_1.0@@LIBSSP_1.0).
-expect "libssp.so exports exactly the five routines, strong, at LIBSSP_1.0" \
-	"A:LIBSSP_1.0 T:__chk_fail@@LIBSSP_1.0 T:__snprintf_chk@@LIBSSP_1.0 T:__sprintf_chk@@LIBSSP_1.0 T:__vsnprintf_chk@@LIBSSP_1.0 T:__vsprintf_chk@@LIBSSP_1.0" \
+expect "libssp.so exports exactly the seven routines, strong, at LIBSSP_1.0 and LIBSSP_1.1" \
+	"A:LIBSSP_1.0 A:LIBSSP_1.1 T:__chk_fail@@LIBSSP_1.0 T:__snprintf_chk@@LIBSSP_1.0 T:__sprintf_chk@@LIBSSP_1.0 T:__swprintf_chk@@LIBSSP_1.1 T:__vsnprintf_chk@@LIBSSP_1.0 T:__vsprintf_chk@@LIBSSP_1.0 T:__vswprintf_chk@@LIBSSP_1.1" \
 	"$("$nm" -D --defined-only "$shared" | awk '{n = split($3, v, "@@"); if (n == 2 && v[1] == v[2]) $3 = v[1]; print $2 ":" $3}' | words)"
 # The routines' calls of one another are bound when the library is linked:
 # no dynamic relocation names a routine of its own.
 expect "libssp.so binds the calls between its routines itself" "" \
-	"$("$readelf" -rW "$shared" | grep -Eo '\b__(s|vs|sn|vsn)printf_chk\b|\b__chk_fail\b' | words)"
+	"$("$readelf" -rW "$shared" | grep -Eo '\b__(s|vs|sn|vsn|sw|vsw)printf_chk\b|\b__chk_fail\b' | words)"
 
 # Full RELRO: every symbol is bound at load, and every address the dynamic
 # linker writes (GOT and PLT slots included) lies in GNU_RELRO, read-only

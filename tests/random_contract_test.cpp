@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // random_contract_test.cpp: the four checked formatters against the C
-// library's vsnprintf on formats drawn at random from the printf grammar,
-// at capacities around each output's length, into buffers that end against
-// an inaccessible page.
+// library's vsnprintf, and the two wide ones against its vswprintf, on
+// formats drawn at random from the printf grammar, at capacities around each
+// output's length, into buffers that end against an inaccessible page.
 //
 // Each case has a seed of its own, printed when it fails; a failing case
 // runs alone with SSP_RANDOM_SEED=<its seed> SSP_RANDOM_CASES=1.
@@ -11,6 +11,7 @@
 
 #include <ssp/ssp.h>
 #include <ssp/stdio.h>
+#include <ssp/wchar.h>
 
 #include "capacities.h"
 #include "chk_fail_message.h"
@@ -26,6 +27,7 @@
 #include <climits>
 #include <cmath>
 #include <csignal>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -197,6 +199,17 @@ int Call(Entry e, char *buf, std::size_t len, int flags, std::size_t slen,
 	}, s);
 }
 
+int WideV(bool checked, wchar_t *buf, std::size_t len, int flags, std::size_t slen,
+          const wchar_t *fmt, ...)
+{
+	va_list ap;
+	va_start(ap, fmt);
+	const int rv = checked ? __vswprintf_chk(buf, len, flags, slen, fmt, ap)
+	                       : std::vswprintf(buf, len, fmt, ap);
+	va_end(ap);
+	return rv;
+}
+
 unsigned long long Setting(const char *name, unsigned long long fallback)
 {
 	const char *value = std::getenv(name);
@@ -275,6 +288,74 @@ void RunCase(unsigned long long seed)
 	EXPECT_TRUE(buf.front_untouched());
 }
 
+// The wide pair, or (checked false) the C library's vswprintf.
+int CallWide(int entry, wchar_t *buf, std::size_t len, int flags, std::size_t slen,
+             const std::wstring &fmt, const Spec &s)
+{
+	return Apply([&](auto... args) {
+		switch (entry) {
+		case 0: return __swprintf_chk(buf, len, flags, slen, fmt.c_str(), args...);
+		case 1: return WideV(true, buf, len, flags, slen, fmt.c_str(), args...);
+		default: return WideV(false, buf, len, flags, slen, fmt.c_str(), args...);
+		}
+	}, s);
+}
+
+// One case of the wide pair: the format widened, its conversion taken by
+// position a third of the time where it has no `*`, and the bound and
+// capacity (in wide characters) around the output's length and at the
+// edges.  Where the bound fits, result and every byte must be those of the
+// C library's vswprintf with the same bound into a buffer of the same size.
+void RunWideCase(unsigned long long seed)
+{
+	std::mt19937_64 r(seed);
+	const Spec s = Draw(r);
+	std::wstring fmt(s.fmt.begin(), s.fmt.end());
+	if (s.kind != Kind::None && s.stars.empty() && r() % 3 == 0) {
+		std::size_t at = 0;
+		while (fmt.compare(at, 2, L"%%") == 0)
+			at += 2;
+		fmt.insert(fmt.find(L'%', at) + 1, L"1$");
+	}
+	const int entry = static_cast<int>(r() % 2);
+
+	std::vector<wchar_t> scratch(1 << 12);
+	const int n = CallWide(2, scratch.data(), scratch.size(), 0, 0, fmt, s);
+	const std::size_t length = n < 0 ? 200 : static_cast<std::size_t>(n);
+	const std::size_t largest = std::size_t{PTRDIFF_MAX} / sizeof(wchar_t);
+	const std::vector<std::size_t> around = {0, 1, length - 1, length, length + 1,
+	                                         length + 2, static_cast<std::size_t>(r() % (2 * length + 8))};
+	std::size_t slen = around[r() % around.size()];
+	if (r() % 8 == 0)
+		slen = Pick(r, std::vector<std::size_t>{SIZE_MAX / sizeof(wchar_t), largest + 1, SIZE_MAX, largest});
+	const std::vector<std::size_t> lens = {0, 1, length, length + 1, slen - 1, slen, slen + 1};
+	const std::size_t len = lens[r() % lens.size()];
+	const int flags = static_cast<int>(r());
+	const bool fails = len > slen && slen <= largest;
+
+	SCOPED_TRACE(testing::Message()
+	             << "seed " << seed << ": " << (entry ? "__vswprintf_chk" : "__swprintf_chk")
+	             << " fmt \"" << s.fmt << "\" (" << (fmt.find(L"1$") != fmt.npos ? "by position" : "in order")
+	             << ") len " << len << " slen " << slen << " output " << n);
+
+	// slen wide characters, or, where slen is no real size or a large one,
+	// just what may be written.
+	const std::size_t room = std::min({slen, len, length + 1}) * sizeof(wchar_t);
+	GuardedBuffer buf(room), ref(room);
+	auto *wbuf = reinterpret_cast<wchar_t *>(buf.data());
+	if (fails) {
+		EXPECT_EXIT(CallWide(entry, wbuf, len, flags, slen, fmt, s),
+		            testing::KilledBySignal(SIGABRT), kChkFailMessage);
+	} else {
+		const int want = CallWide(2, reinterpret_cast<wchar_t *>(ref.data()), len, 0, 0, fmt, s);
+		EXPECT_EXIT(_exit(CallWide(entry, wbuf, len, flags, slen, fmt, s) == want ? 0 : 1),
+		            testing::ExitedWithCode(0), "^$")
+			<< "exit code 1: a result other than " << want;
+	}
+	EXPECT_EQ(buf.contents(), ref.contents());
+	EXPECT_TRUE(buf.front_untouched());
+}
+
 TEST(RandomContract, FourFormattersAgreeWithVsnprintf)
 {
 	EXPECT_THIS_LIBRARYS(__sprintf_chk);
@@ -284,6 +365,20 @@ TEST(RandomContract, FourFormattersAgreeWithVsnprintf)
 	std::printf("seeds %llu to %llu\n", first, first + cases - 1);
 	for (unsigned long long seed = first; seed < first + cases; ++seed) {
 		RunCase(seed);
+		if (HasFailure())
+			break; // the first failing seed, printed above
+	}
+}
+
+TEST(RandomContract, WideFormattersAgreeWithVswprintf)
+{
+	EXPECT_THIS_LIBRARYS(__swprintf_chk);
+	EXPECT_THIS_LIBRARYS(__vswprintf_chk);
+	const unsigned long long first = Setting("SSP_RANDOM_SEED", 20261222);
+	const unsigned long long cases = Setting("SSP_RANDOM_CASES", 1500);
+	std::printf("seeds %llu to %llu\n", first, first + cases - 1);
+	for (unsigned long long seed = first; seed < first + cases; ++seed) {
+		RunWideCase(seed);
 		if (HasFailure())
 			break; // the first failing seed, printed above
 	}

@@ -4,8 +4,8 @@
 # the installed tree: the ssp/fortify/ include directory through the
 # ssp-fortify pkg-config module, the GCC specs file and the Clang
 # configuration file.
-#  - names: with the directory first, a file that includes <stdio.h> (or
-#    <cstdio>) sees exactly the macros it sees without it at level 0, and
+#  - names: with the directory first, a file that includes <stdio.h> or
+#    <wchar.h> (or <cstdio> or <cwchar>) sees exactly the macros it sees without it at level 0, and
 #    the same but for reserved __ssp_ names at levels 1 to 3, in every
 #    standard and feature-macro setting; uses of names it did not include
 #    fail alike; -Wsystem-headers gives no warning that the plain build has
@@ -16,8 +16,9 @@
 #    build does; its overflow ends in this library's __chk_fail, its calls
 #    bound to this library; -D_FORTIFY_SOURCE=0 turns it all off;
 #  - autoconf's classic probes give the same results with the flags;
-#  - both public headers compile as C89 and C++98; with Clang, a bound that
-#    the compiler sees to exceed its buffer is still diagnosed.
+#  - the public headers compile as C89 and C++98; with Clang, a bound that
+#    the compiler sees to exceed its buffer is still diagnosed (swprintf's
+#    at levels 1 to 3, where the overload is this library's).
 #
 #   whole_build.sh glibc|musl BUILD_DIR SOURCE_DIR
 set -u
@@ -72,9 +73,11 @@ feature_macros=("" "-D_POSIX_C_SOURCE=200809L" "-D_XOPEN_SOURCE=700" "-D_GNU_SOU
 c_uses=('va_list ap;' 'ptrdiff_t d;' 'int o = (int)offsetof(struct { int a; }, a);'
 	'int f(char *b) { return snprintf(b, 4, "x"); }'
 	'int g(int d) { return fileno(fdopen(d, "r")); }'
-	'int h(char **s) { return asprintf(s, "x"); }')
+	'int h(char **s) { return asprintf(s, "x"); }'
+	'int w(wchar_t *b) { return swprintf(b, 4, L"x"); }')
 cxx_uses=('int f(char *b) { return std::sprintf(b, "x"); }'
-	'int g(char *b) { return std::snprintf(b, 4, "x"); }')
+	'int g(char *b) { return std::snprintf(b, 4, "x"); }'
+	'int w(wchar_t *b) { return std::swprintf(b, 4, L"x"); }')
 
 # names CC STD MACROS: the macro names that CC defines after the include,
 # at levels 0 to 3, with and without the directory; and the uses of what
@@ -82,7 +85,7 @@ cxx_uses=('int f(char *b) { return std::sprintf(b, "x"); }'
 names() {
 	local cc=$1 std=$2 macros=$3 lang=c header=stdio.h what level base with
 	case $std in c++*) lang=c++ ;; esac
-	for header in stdio.h $([ $lang = c++ ] && echo cstdio); do
+	for header in stdio.h wchar.h $([ $lang = c++ ] && echo cstdio cwchar); do
 		echo "#include <$header>" >"$work/names.$lang.in"
 		what="$cc -std=$std ${macros:-(no feature macro)} <$header>"
 		for level in 0 1 2 3; do
@@ -94,7 +97,7 @@ names() {
 				"${fortify_cflags[@]}" "$work/names.$lang.in" 2>/dev/null | sort)
 			if [ $level = 0 ]; then
 				[ "$base" = "$with" ] || { fail "$what level 0: macros differ"; diff <(echo "$base") <(echo "$with") | head -5; }
-			elif ! grep -q '__ssp_routes_stdio\|__ssp_bits_stdio_h' <<<"$with"; then
+			elif ! grep -q '__ssp_bits_stdio_h\|__ssp_bits_wchar_h' <<<"$with"; then
 				fail "$what level $level: the directory is not used"
 			elif [ "$base" != "$(grep -v '^#define __ssp_' <<<"$with")" ]; then
 				fail "$what level $level: macros differ beyond __ssp_"
@@ -141,7 +144,8 @@ for cc in "${preprocessors[@]}"; do
 	for std in c89 c11 $( [ "$libc" = glibc ] && echo c++98 c++17); do
 		lang=c compiler=$cc
 		case $std in c++*) lang=c++ compiler=$(cxx_of "$cc") ;; esac
-		printf '#include <stdio.h>\nint f(char *b, const char *s) { return sprintf(b, "%%s", s); }\n' >"$work/w.in"
+		printf '#include <stdio.h>\n#include <wchar.h>\nint f(char *b, const char *s) { return sprintf(b, "%%s", s); }\n' >"$work/w.in"
+		[ $std != c89 ] && printf 'int g(wchar_t *b, const char *s) { return swprintf(b, 8, L"%%s", s); }\n' >>"$work/w.in"
 		flags=(-x $lang -std=$std -O2 -D_FORTIFY_SOURCE=2 -Wall -Wextra -pedantic -Wsystem-headers -fsyntax-only)
 		base=$($compiler "${flags[@]}" "$work/w.in" 2>&1 | grep -c 'warning:')
 		with=$($compiler "${flags[@]}" "${fortify_cflags[@]}" "$work/w.in" 2>&1 |
@@ -175,13 +179,13 @@ bound() { # WHAT EXE shared|static: the calls reach this library
 	if [ "$3" = shared ]; then
 		# Each import of the checked formatters names this library's
 		# version, which no other library defines.
-		imports=$(nm -D "$2" | awk '$1 == "U" && /__v?s(n)?printf_chk/ {print $2}' | sort -u | tr '\n' ' ')
+		imports=$(nm -D "$2" | awk '$1 == "U" && /__v?s(n|w)?printf_chk/ {print $2}' | sort -u | tr '\n' ' ')
 		readelf -dW "$2" | grep -q 'NEEDED.*libssp.so.1' ||
 			{ fail "$1: libssp.so.1 is not needed"; return 1; }
-		[[ -n "$imports" && -z "$(tr ' ' '\n' <<<"$imports" | grep . | grep -v '@LIBSSP_1\.0$')" ]] ||
+		[[ -n "$imports" && -z "$(tr ' ' '\n' <<<"$imports" | grep . | grep -Ev '@LIBSSP_1\.[01]$')" ]] ||
 			{ fail "$1: the checked calls bind elsewhere: $imports"; return 1; }
 	else
-		nm "$2" | grep -Eq ' [TW] __v?sprintf_chk$' ||
+		nm "$2" | grep -Eq ' [TW] __v?sprintf_chk$' && nm "$2" | grep -Eq ' [TW] __v?swprintf_chk$' ||
 			{ fail "$1: the checked routines are not defined in the program"; return 1; }
 	fi
 }
@@ -268,19 +272,23 @@ fi
 # autoconf's classic probes, with the flags in CFLAGS and LIBS as configure
 # gets them: the same results as without.
 probe() { # CC CFLAGS... : a line of results
-	local f results=""
-	for f in sprintf snprintf vsprintf vsnprintf fdopen getline asprintf fopencookie; do
+	local f header results=""
+	for f in sprintf snprintf vsprintf vsnprintf swprintf vswprintf fdopen getline asprintf fopencookie; do
+		header=stdio.h
+		case $f in *wprintf) header=wchar.h ;; esac
 		# AC_CHECK_FUNCS
 		printf '#include <limits.h>\n#undef %s\nchar %s ();\nint main (void) { return %s (); }\n' \
 			"$f" "$f" "$f" >"$work/probe.c"
 		"$@" "$work/probe.c" -o "$work/probe" >/dev/null 2>&1 && results+="func:$f " 
 		# AC_CHECK_DECLS
-		printf '#include <stdio.h>\nint main (void) {\n#ifndef %s\n (void) %s;\n#endif\n return 0; }\n' \
-			"$f" "$f" >"$work/probe.c"
+		printf '#include <%s>\nint main (void) {\n#ifndef %s\n (void) %s;\n#endif\n return 0; }\n' \
+			"$header" "$f" "$f" >"$work/probe.c"
 		"$@" "$work/probe.c" -o "$work/probe" >/dev/null 2>&1 && results+="decl:$f "
 	done
-	printf '#include <stdio.h>\n' >"$work/probe.c"
-	"$@" -c "$work/probe.c" -o "$work/probe.o" >/dev/null 2>&1 && results+="header:stdio.h"
+	for header in stdio.h wchar.h; do
+		printf '#include <%s>\n' "$header" >"$work/probe.c"
+		"$@" -c "$work/probe.c" -o "$work/probe.o" >/dev/null 2>&1 && results+="header:$header "
+	done
 	echo "$results"
 }
 # (In C: with Clang's overloads, C++'s "(void) sprintf;" is ambiguous.)
@@ -295,8 +303,9 @@ for cc in "${compilers[@]}"; do
 	fi
 done
 
-# C89 and C++98: both public headers, fortified or not.
-printf '#include <ssp/ssp.h>\n#include <ssp/stdio.h>\n#include <stdio.h>\nint f(char *b) { return sprintf(b, "%%d", 1); }\n' >"$work/old.in"
+# C89 and C++98: the public headers, fortified or not (strict C89 has no
+# swprintf, so the checked form is called).
+printf '#include <ssp/ssp.h>\n#include <ssp/stdio.h>\n#include <ssp/wchar.h>\n#include <stdio.h>\n#include <wchar.h>\nint f(char *b) { return sprintf(b, "%%d", 1); }\nint g(wchar_t *b) { return __swprintf_chk(b, 4, 0, 4, L"%%d", 1); }\n' >"$work/old.in"
 for std in c89 $( [ "$libc" = glibc ] && echo c++98 c++03); do
 	for cc in "${preprocessors[@]}"; do
 		lang=c compiler=$cc
@@ -304,7 +313,7 @@ for std in c89 $( [ "$libc" = glibc ] && echo c++98 c++03); do
 		for level in 0 2; do
 			if $compiler -x $lang -std=$std -pedantic -Wall -Wextra -Werror -O2 -D_FORTIFY_SOURCE=$level \
 				-I"$prefix/include" -fsyntax-only "$work/old.in" 2>"$work/old.log"; then
-				ok "$compiler -std=$std level $level: both headers compile"
+				ok "$compiler -std=$std level $level: the headers compile"
 			else
 				fail "$compiler -std=$std level $level: the headers do not compile"
 				head -3 "$work/old.log"
@@ -331,6 +340,21 @@ if [ "$libc" = glibc ]; then
 	[ $failures = "$before" ] &&
 		ok "clang and clang++ levels 0 to 3: a bound larger than its buffer is diagnosed"
 fi
+# swprintf's, at levels 1 to 3, wherever the overload is this library's:
+# glibc makes swprintf a macro for Clang in C, which the directory leaves to
+# it, so there in C++, and on musl in C.
+before=$failures
+printf '#include <wchar.h>\nint f(void) { wchar_t b[4]; return swprintf(b, 8, L"%%d", 1); }\n' >"$work/diag.in"
+wide_diag=(clang++ -x c++)
+[ "$libc" = musl ] && wide_diag=(clang_musl -x c)
+for level in 1 2 3; do
+	if ! "${wide_diag[@]}" -O2 -D_FORTIFY_SOURCE=$level "${fortify_cflags[@]}" -fsyntax-only \
+		"$work/diag.in" 2>&1 | grep -Eq 'warning:.*size argument is too large'; then
+		fail "${wide_diag[0]} level $level: swprintf(b4, 8, ...) is not diagnosed"
+	fi
+done
+[ $failures = "$before" ] &&
+	ok "${wide_diag[0]} levels 1 to 3: a bound of swprintf larger than its buffer is diagnosed"
 
 echo "whole build ($libc): $((runs - failures)) passed, $failures failed"
 exit $((failures > 0))

@@ -1,32 +1,37 @@
 /* SPDX-License-Identifier: MIT */
 /*
- * cases: the four formatters called as ordinary C and C++ programs call
- * them, built with _FORTIFY_SOURCE and <ssp/stdio.h>, or, with
- * VIA_FORTIFY_DIR, with ssp/fortify/ first on the include path and no
- * header of this library's included.
+ * cases: the four formatters and the two wide ones called as ordinary C and
+ * C++ programs call them, built with _FORTIFY_SOURCE and <ssp/stdio.h> and
+ * <ssp/wchar.h>, or, with VIA_FORTIFY_DIR, with ssp/fortify/ first on the
+ * include path and no header of this library's included.
  *
  *     cases --list    each case's name and the size its call is checked
  *                     at in this build, or "none" where no size is known
  *                     and the plain function is called
  *     cases NAME N    runs a case: N characters of output (a bound of
- *                     N + 1 for the snprintf family); prints "ok"
+ *                     N + 1 for the snprintf and swprintf families, whose
+ *                     sizes count wide characters); prints "ok"
  *
  * A checked call whose output does not fit ends in __chk_fail.
  */
 #if defined(__cplusplus) && defined(CSTDIO_FIRST)
 #include <cstdio>
+#include <cwchar>
 #endif
 #ifndef VIA_FORTIFY_DIR
 #include <ssp/stdio.h>
+#include <ssp/wchar.h>
 #endif
 #if defined(__cplusplus) && !defined(CSTDIO_FIRST)
 #include <cstdio>
+#include <cwchar>
 #endif
 
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
 
 /* A program's own redeclaration, after the header (in C++ it would have
  * to repeat the C library's noexcept).  A name that the C library made a
@@ -113,6 +118,59 @@ static int case_heap(const char *fmt, ...)
 	return rv;
 }
 
+/* The wide ones format width wide characters ("%*ls"); their sizes are
+ * the objects' in bytes over sizeof(wchar_t), rounded down. */
+static wchar_t wbuf[16];
+static wchar_t wbig[64];
+static struct { wchar_t a[16]; wchar_t b[48]; } wmember;
+static char odd_bytes[67] __attribute__((__aligned__(sizeof(wchar_t))));
+
+static int wide_v(const wchar_t *fmt, ...)
+{
+	va_list ap;
+	int rv;
+	va_start(ap, fmt);
+	rv = vswprintf(wbuf, width + 1, fmt, ap);
+	va_end(ap);
+	return rv;
+}
+
+#define WCASE(name, call)                                                  \
+	static int name(const char *fmt, ...)                                  \
+	{                                                                      \
+		(void)fmt;                                                         \
+		return call;                                                       \
+	}
+
+WCASE(case_swprintf, swprintf(wbuf, width + 1, L"%*ls", width, L""))
+WCASE(case_vswprintf, wide_v(L"%*ls", width, L""))
+WCASE(case_wide_member_array, swprintf(wmember.a, width + 1, L"%*ls", width, L""))
+WCASE(case_odd_bytes, swprintf((wchar_t *)(void *)odd_bytes, width + 1, L"%*ls", width, L""))
+WCASE(case_parenthesised_swprintf, (swprintf)(wbig, width + 1, L"%*ls", width, L""))
+
+static int case_wide_heap(const char *fmt, ...)
+{
+	wchar_t *p = (wchar_t *)malloc(32 * sizeof(wchar_t));
+	int rv;
+	(void)fmt;
+	if (p == NULL)
+		return -100;
+	rv = swprintf(p, width + 1, L"%*ls", width, L"");
+	free(p);
+	return rv;
+}
+
+static int case_wide_address(const char *fmt, ...)
+{
+	int (*volatile f)(wchar_t *, size_t, const wchar_t *, ...) = &swprintf; /* opaque */
+	(void)fmt;
+	return f(wbig, width + 1, L"%*ls", width, L"");
+}
+
+#ifdef __cplusplus
+WCASE(case_std_swprintf, std::swprintf(wbuf, width + 1, L"%*ls", width, L""))
+#endif
+
 #ifndef __cplusplus
 static int case_block_pointer(const char *fmt, ...)
 {
@@ -159,6 +217,11 @@ CASE(case_method, with_method().vsprintf(big, fmt, ap))
 #else
 #define VSNPRINTF_FUNCTION_SIZE "64"
 #endif
+#ifdef swprintf
+#define SWPRINTF_FUNCTION_SIZE "none"
+#else
+#define SWPRINTF_FUNCTION_SIZE "64"
+#endif
 
 static const struct {
 	const char *name;
@@ -176,11 +239,19 @@ static const struct {
 	{"heap", case_heap, HEAP_SIZE},
 	{"member_call", case_member_call, "none"},
 	{"address", case_address, "none"},
+	{"swprintf", case_swprintf, "16"},
+	{"vswprintf", case_vswprintf, "16"},
+	{"wide_member_array", case_wide_member_array, MEMBER_SIZE},
+	{"odd_bytes", case_odd_bytes, "16"},
+	{"parenthesised_swprintf", case_parenthesised_swprintf, SWPRINTF_FUNCTION_SIZE},
+	{"wide_heap", case_wide_heap, HEAP_SIZE},
+	{"wide_address", case_wide_address, "none"},
 #ifndef __cplusplus
 	{"block_pointer", case_block_pointer, "none"},
 #else
 	{"std_sprintf", case_std_sprintf, "16"},
 	{"std_vsnprintf", case_std_vsnprintf, "16"},
+	{"std_swprintf", case_std_swprintf, "16"},
 	{"using_namespace_std", case_using_namespace_std, "16"},
 	{"qualified_own", case_qualified_own, "none"},
 	{"method", case_method, "none"},

@@ -10,6 +10,7 @@
 
 #include <ssp/ssp.h>
 #include <ssp/stdio.h>
+#include <ssp/wchar.h>
 
 extern "C" {
 [[noreturn]] decltype(__chk_fail) __ssp_chk_fail
@@ -17,6 +18,8 @@ extern "C" {
 decltype(__vsprintf_chk) __ssp_vsprintf_chk
 	__attribute__((__visibility__("hidden")));
 decltype(__vsnprintf_chk) __ssp_vsnprintf_chk
+	__attribute__((__visibility__("hidden")));
+decltype(__vswprintf_chk) __ssp_vswprintf_chk
 	__attribute__((__visibility__("hidden")));
 }
 

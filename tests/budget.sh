@@ -46,16 +46,19 @@ count() {
 
 # The budgets of each toolchain: the counts measured, which are the floor of
 # what it makes of the code.  The unchecked road is the sprintf family's
-# only; fails counts up to the call of __chk_fail.  A variadic routine's own
-# count is its building of the list and its call of the va_list form, whose
-# own count comes on top.
+# only; fails counts up to the call (or the jump) to the failure routine.  A
+# variadic routine makes its pair's check itself, in its own frame, so that
+# a failure names it and its caller: its count is the whole road's (it was
+# its building of the list and its call of the va_list form, whose own count
+# came on top, until the line named the routine).  The failing road of each
+# grew by the routine's name and the call site handed on.
 budgets() {
 	case $toolchain in
 	GNU-x86_64) cat <<'TABLE' ;;
-vsprintf   fits 14  unchecked 5  negative 14  fails 13
-sprintf    fits 15  unchecked 15 negative 15  fails 13
-vsnprintf  fits 5   negative 5   fails 4
-snprintf   fits 14  negative 14  fails 12
+vsprintf   fits 14  unchecked 5  negative 14  fails 16
+sprintf    fits 26  unchecked 21 negative 26  fails 26
+vsnprintf  fits 5   negative 5   fails 5
+snprintf   fits 17  negative 17  fails 15
 TABLE
 	Clang-x86_64) cat <<'TABLE' ;;
 vsprintf   fits 13  unchecked 7  negative 13  fails 12

@@ -44,9 +44,37 @@ static void report(int ok, const char *what)
 		++failed;
 }
 
-/* The line that this program's __chk_fail writes. */
+/* The line that this program's __chk_fail writes, up to its process id,
+ * and from there: "]: a checked call caught a buffer overflow", a location
+ * or none, and "; aborting\n", all in one line of at most 512 bytes. */
 static char line[160];
 static size_t line_len;
+static const char after_pid[] = "]: a checked call caught a buffer overflow";
+static const char line_end[] = "; aborting\n";
+
+/* Whether got, of n bytes, is the line of the process pid (0: any). */
+static int is_the_line(const char *got, size_t n, pid_t pid)
+{
+	char pid_part[24];
+	size_t p = (size_t)snprintf(pid_part, sizeof pid_part, "%ld", (long)pid);
+	size_t at = line_len, end = sizeof line_end - 1;
+	if (n > 512 || n < line_len || memcmp(got, line, line_len) != 0)
+		return 0;
+	if (pid != 0 ? n - at < p || memcmp(got + at, pid_part, p) != 0
+	             : n - at < 1 || got[at] < '0' || got[at] > '9')
+		return 0;
+	while (at < n && got[at] >= '0' && got[at] <= '9')
+		++at;
+	if (n - at < sizeof after_pid - 1 + end ||
+	    memcmp(got + at, after_pid, sizeof after_pid - 1) != 0 ||
+	    memcmp(got + n - end, line_end, end) != 0 ||
+	    memchr(got, '\n', n - 1) != NULL)
+		return 0;
+	return 1;
+}
+
+/* The process whose line the test expects. */
+static pid_t speaker;
 
 /* The exit status of a child that skips its case (the system refuses what
  * it needs). */
@@ -57,7 +85,7 @@ enum { SKIPPED = 77 };
  * twice, split by filler).  qemu-user adds its own report of the signal. */
 struct heard {
 	size_t at, first, n;
-	char got[2 * sizeof line];
+	char got[1024];
 	int split;
 };
 
@@ -106,7 +134,7 @@ static int heard_as_expected(const struct heard *h, enum expect expect)
 #endif
 	switch (expect) {
 	case ABSENT: return ours == 0;
-	case PRESENT: return ours == line_len && !h->split && memcmp(h->got, line, ours) == 0;
+	case PRESENT: return !h->split && is_the_line(h->got, ours, speaker);
 	case AT_END: return heard_as_expected(h, PRESENT) && h->first + h->n == h->at;
 	default: return 1;
 	}
@@ -387,6 +415,7 @@ static int run(struct ends e, void (*deed)(void), int heard_call, struct heard *
 		deed();
 		__chk_fail();
 	}
+	speaker = child;
 	if (heard_call >= 0) {
 		char said;
 		time_t give_up = time(NULL) + 5; /* should the child never say */
@@ -522,8 +551,7 @@ static void vfork_child(void)
 int main(int argc, char **argv)
 {
 	int trials = argc > 1 ? atoi(argv[1]) : 1000;
-	line_len = (size_t)snprintf(line, sizeof line,
-	                            "ssp: %s: a checked call caught a buffer overflow; aborting\n",
+	line_len = (size_t)snprintf(line, sizeof line, "ssp: %s[",
 	                            program_invocation_short_name);
 	every_kind();
 	vfork_child();

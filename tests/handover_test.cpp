@@ -3,13 +3,15 @@
 // formatters and what they make of the formatter's result.
 //
 // This program links the routines' own objects and defines vsnprintf,
-// vsprintf and the library's hidden name of __chk_fail itself, so it sees
+// vsprintf and the library's hidden failure routine itself, so it sees
 // every call the routines make.  The formatters record the call, then either
-// format for real or return a chosen result; __chk_fail records the call and
-// jumps back to the test.
+// format for real or return a chosen result; the failure routine records the
+// call, the routine it names, and jumps back to the test.
 
 #include <ssp/ssp.h>
 #include <ssp/stdio.h>
+
+#include "../lib/libc/ssp/hidden.h"
 
 #include "capacities.h"
 #include "guarded_buffer.h"
@@ -54,6 +56,7 @@ struct Seen {
 	PassedList ap{};
 	int first_arg = 0;
 	int chk_fail_calls = 0;
+	int routine = -1; // the routine the failure names
 };
 
 Seen seen;
@@ -144,9 +147,10 @@ extern "C" int vsprintf(char *buf, const char *fmt, va_list ap) noexcept
 	return real(buf, fmt, ap);
 }
 
-extern "C" void __ssp_chk_fail(void) noexcept
+extern "C" int __ssp_chk_fail_at(ssp_routine routine, const void *) noexcept
 {
 	++seen.chk_fail_calls;
+	seen.routine = routine;
 	std::longjmp(escape, 1);
 }
 
@@ -303,6 +307,8 @@ TEST_P(Result, ReturnedUnlessTheOutputAndItsNulDoNotFit)
 			EXPECT_EQ(seen.chk_fail_calls, c.fails ? 1 : 0);
 			if (!c.fails) {
 				EXPECT_EQ(out.rv, c.result);
+			} else {
+				EXPECT_EQ(seen.routine, variadic ? SSP_SPRINTF_CHK : SSP_VSPRINTF_CHK);
 			}
 		}
 	}
@@ -358,6 +364,7 @@ TEST_P(Bound, FailsWhenLenExceedsSlenElseFormatsAtLen)
 			EXPECT_EQ(seen.chk_fail_calls, c.fails ? 1 : 0);
 			if (c.fails) {
 				EXPECT_EQ(seen.calls, 0);
+				EXPECT_EQ(seen.routine, variadic ? SSP_SNPRINTF_CHK : SSP_VSNPRINTF_CHK);
 				continue;
 			}
 			EXPECT_EQ(out.rv, result);

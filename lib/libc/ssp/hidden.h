@@ -11,12 +11,23 @@
 #include <ssp/ssp.h>
 #include <ssp/stdio.h>
 
+// The checked routine that caught an overflow, for the failure line.
+enum ssp_routine : unsigned char {
+	SSP_NO_ROUTINE, // the program called __chk_fail itself
+	SSP_SPRINTF_CHK,
+	SSP_VSPRINTF_CHK,
+	SSP_SNPRINTF_CHK,
+	SSP_VSNPRINTF_CHK,
+};
+
 extern "C" {
-[[noreturn]] decltype(__chk_fail) __ssp_chk_fail
-	__attribute__((__visibility__("hidden")));
-decltype(__vsprintf_chk) __ssp_vsprintf_chk
-	__attribute__((__visibility__("hidden")));
-decltype(__vsnprintf_chk) __ssp_vsnprintf_chk
+// Where a checked routine that caught an overflow ends: __chk_fail's own
+// body, naming the routine and its call site, the return address it was
+// entered with.  It never returns; its type lets a routine that has no
+// frame left to keep jump to it in place of returning ("return
+// __ssp_chk_fail_at(routine, nullptr);", compiled as a tail call), which then
+// leaves that return address as the call's own: a null site.
+int __ssp_chk_fail_at(ssp_routine routine, const void *site) noexcept
 	__attribute__((__visibility__("hidden")));
 }
 

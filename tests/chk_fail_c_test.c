@@ -24,8 +24,12 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -122,7 +126,7 @@ static void hear(struct heard *h, int fd, int wait_ms, size_t once)
 	fcntl(fd, F_SETFL, flags);
 }
 
-enum expect { ABSENT, PRESENT, AT_END, UNSEEN };
+enum expect { ABSENT, PRESENT, AT_END, UNSEEN, WHOLE_OR_ABSENT };
 
 static int heard_as_expected(const struct heard *h, enum expect expect)
 {
@@ -136,6 +140,7 @@ static int heard_as_expected(const struct heard *h, enum expect expect)
 	case ABSENT: return ours == 0;
 	case PRESENT: return !h->split && is_the_line(h->got, ours, speaker);
 	case AT_END: return heard_as_expected(h, PRESENT) && h->first + h->n == h->at;
+	case WHOLE_OR_ABSENT: return ours == 0 || heard_as_expected(h, PRESENT);
 	default: return 1;
 	}
 }
@@ -172,13 +177,15 @@ static void fill(int fd)
 	fcntl(fd, F_SETFL, flags);
 }
 
-struct ends { int child, test, keep; };
+/* keep: a terminal to start again; thaw: a frozen filesystem's directory,
+ * thawed once the child has ended. */
+struct ends { int child, test, keep, thaw; };
 
 /* how: 0 read by the test, 1 full and not read, 2 broken. */
 static struct ends a_pipe(int how)
 {
 	int fds[2];
-	struct ends e = {-1, -1, -1};
+	struct ends e = {-1, -1, -1, -1};
 	if (pipe(fds) != 0)
 		return e;
 	if (how == 1)
@@ -192,7 +199,7 @@ static struct ends a_pipe(int how)
 
 static struct ends a_terminal(int stopped)
 {
-	struct ends e = {-1, -1, -1};
+	struct ends e = {-1, -1, -1, -1};
 	struct termios raw;
 	int master = posix_openpt(O_RDWR | O_NOCTTY), slave;
 	if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
@@ -213,7 +220,7 @@ static struct ends a_terminal(int stopped)
 static struct ends a_socket(int full)
 {
 	int fds[2];
-	struct ends e = {-1, -1, -1};
+	struct ends e = {-1, -1, -1, -1};
 	if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
 		return e;
 	if (full)
@@ -225,7 +232,7 @@ static struct ends a_socket(int full)
 
 static struct ends a_file(int unused)
 {
-	struct ends e = {-1, -1, -1};
+	struct ends e = {-1, -1, -1, -1};
 	char name[] = "/tmp/chk_fail_c_test.XXXXXX";
 	int fd = mkstemp(name);
 	(void)unused;
@@ -240,9 +247,86 @@ static struct ends a_file(int unused)
 	return e;
 }
 
+/* A TCP connection on the loopback: full: filled, its peer reading nothing;
+ * room: filled, then its peer reads a little, which leaves less room than
+ * the line takes. */
+static struct ends a_tcp_socket(int how)
+{
+	struct ends e = {-1, -1, -1, -1};
+	struct sockaddr_in at;
+	socklen_t size = sizeof at;
+	int listener = socket(AF_INET, SOCK_STREAM, 0), small = 4096;
+	memset(&at, 0, sizeof at);
+	at.sin_family = AF_INET;
+	at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	if (listener < 0 || bind(listener, (struct sockaddr *)&at, sizeof at) != 0 ||
+	    listen(listener, 1) != 0 ||
+	    getsockname(listener, (struct sockaddr *)&at, &size) != 0 ||
+	    (e.child = socket(AF_INET, SOCK_STREAM, 0)) < 0) {
+		close(listener);
+		return e;
+	}
+	setsockopt(e.child, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+	if (connect(e.child, (struct sockaddr *)&at, sizeof at) != 0 ||
+	    (e.test = accept(listener, NULL, NULL)) < 0) {
+		close(listener);
+		e.child = -1;
+		return e;
+	}
+	close(listener);
+	setsockopt(e.test, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+	if (how > 0) {
+		struct timespec settle = {0, 20000000};
+		char some[30];
+		fill(e.child);
+		nanosleep(&settle, NULL);
+		fill(e.child);
+		if (how == 2 && read(e.test, some, sizeof some) > 0)
+			nanosleep(&settle, NULL);
+	}
+	return e;
+}
+
+/* A file opened for append on a filesystem that is then frozen: an ext4
+ * image on a loop device, mounted in a directory of its own. */
+#define FIFREEZE_ _IOWR('X', 119, int)
+#define FITHAW_ _IOWR('X', 120, int)
+static char frozen_dir[] = "/tmp/chk_fail_frozen.XXXXXX";
+
+static struct ends a_frozen_file(int unused)
+{
+	struct ends e = {-1, -1, -1, -1};
+	char command[512], name[64];
+	(void)unused;
+	if (geteuid() != 0 || mkdtemp(frozen_dir) == NULL)
+		return e;
+	snprintf(command, sizeof command,
+	         "cd %s && truncate -s 8M ../%s.img && mkfs.ext4 -q -F ../%s.img && "
+	         "mount -o loop ../%s.img . >/dev/null 2>&1", frozen_dir,
+	         frozen_dir + 5, frozen_dir + 5, frozen_dir + 5);
+	if (system(command) != 0)
+		return e;
+	snprintf(name, sizeof name, "%s/log", frozen_dir);
+	e.child = open(name, O_WRONLY | O_CREAT | O_APPEND, 0600);
+	e.test = open(name, O_RDONLY);
+	e.thaw = open(frozen_dir, O_RDONLY | O_DIRECTORY);
+	if (e.child < 0 || e.test < 0 || e.thaw < 0 || ioctl(e.thaw, FIFREEZE_, 0) != 0)
+		e.child = -1;
+	return e;
+}
+
+static void unmount_frozen(void)
+{
+	char command[512];
+	snprintf(command, sizeof command, "umount -l %s; rmdir %s; rm -f %s.img",
+	         frozen_dir, frozen_dir, frozen_dir);
+	if (system(command) != 0)
+		printf("  (could not remove %s)\n", frozen_dir);
+}
+
 static struct ends dev_null(int unused)
 {
-	struct ends e = {-1, -1, -1};
+	struct ends e = {-1, -1, -1, -1};
 	(void)unused;
 	e.child = open("/dev/null", O_WRONLY);
 	return e;
@@ -328,6 +412,29 @@ static void deny_poll(void)
 		_exit(SKIPPED);
 }
 
+/* A program that has dropped its privileges, on an inherited terminal of
+ * another user's, which it may write on but not open. */
+static void drop_privileges(void)
+{
+	if (setgid(65534) != 0 || setuid(65534) != 0 ||
+	    open("/proc/self/fd/2", O_WRONLY | O_NOCTTY) >= 0)
+		_exit(SKIPPED);
+}
+
+static void deny_vmsplice(void)
+{
+	struct bpf_insn filter[] = {
+		{LOAD_NR, 0, 0, 0},
+		{JUMP_IF_EQUAL, 0, 1, SYS_vmsplice},
+		{RETURN, 0, 0, FAIL_WITH(EPERM)},
+		{RETURN, 0, 0, ALLOW},
+	};
+	struct bpf_prog prog = {4, filter};
+	if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+	    prctl(PR_SET_SECCOMP, MODE_FILTER, &prog) != 0)
+		_exit(SKIPPED);
+}
+
 /* Racing writers: threads or processes that fill standard error with the
  * filler, 4096 bytes at a time, while the test reads it.  The child says
  * when it is about to call; the test then makes room for one more block,
@@ -397,9 +504,12 @@ static void writer_processes(void)
  * that says the call comes), the test reads meanwhile.  Returns the child's
  * end (-1: hung, -2: the case could not be made); *h is what the test
  * heard. */
+static long run_ms; /* how long the child took to end */
+
 static int run(struct ends e, void (*deed)(void), int heard_call, struct heard *h)
 {
-	pid_t child;
+	pid_t child, thawer = -1;
+	struct timespec began, ended;
 	int end;
 	memset(h, 0, sizeof *h);
 	if (e.child < 0)
@@ -416,6 +526,14 @@ static int run(struct ends e, void (*deed)(void), int heard_call, struct heard *
 		__chk_fail();
 	}
 	speaker = child;
+	if (e.thaw >= 0 && (thawer = fork()) == 0) {
+		/* Should the child block on the frozen filesystem after all, the
+		 * thaw ends it (too late: the case fails). */
+		sleep(5);
+		ioctl(e.thaw, FITHAW_, 0);
+		_exit(0);
+	}
+	clock_gettime(CLOCK_MONOTONIC, &began);
 	if (heard_call >= 0) {
 		char said;
 		time_t give_up = time(NULL) + 5; /* should the child never say */
@@ -426,10 +544,22 @@ static int run(struct ends e, void (*deed)(void), int heard_call, struct heard *
 		hear(h, e.test, 0, 4096);
 	}
 	end = end_of(child, heard_call >= 0 ? 3 : 10);
+	clock_gettime(CLOCK_MONOTONIC, &ended);
+	run_ms = (ended.tv_sec - began.tv_sec) * 1000L + (ended.tv_nsec - began.tv_nsec) / 1000000;
 	kill(-child, SIGKILL); /* racing writer processes, if any */
+	if (thawer > 0) {
+		kill(thawer, SIGKILL);
+		waitpid(thawer, NULL, 0);
+	}
 	close(e.child);
 	if (e.keep >= 0)
 		tcflow(e.keep, TCOON); /* what a stopped terminal holds comes now */
+	if (e.thaw >= 0) {
+		struct timespec write_back = {0, 300000000};
+		ioctl(e.thaw, FITHAW_, 0); /* the helper's write may come now */
+		close(e.thaw);
+		nanosleep(&write_back, NULL);
+	}
 	if (e.test >= 0) {
 		hear(h, e.test, 20, 0);
 		close(e.test);
@@ -460,6 +590,12 @@ static const struct kind {
 	{"stderr a terminal stopped by flow control", a_terminal, 1, no_hostility, ABSENT, 0},
 	{"stderr a socket", a_socket, 0, no_hostility, PRESENT, 1},
 	{"stderr a socket whose peer does not read", a_socket, 1, no_hostility, ABSENT, 0},
+	{"stderr a TCP connection", a_tcp_socket, 0, no_hostility, PRESENT, 1},
+	{"stderr a TCP connection whose peer does not read", a_tcp_socket, 1, no_hostility, ABSENT, 0},
+	{"stderr a TCP connection with less room than the line", a_tcp_socket, 2, no_hostility, WHOLE_OR_ABSENT, 0},
+	{"stderr a terminal it may not reopen, privileges dropped", a_terminal, 0, drop_privileges, PRESENT, 1},
+	{"stderr a pipe, seccomp denies vmsplice", a_pipe, 0, deny_vmsplice, PRESENT, 1},
+	{"stderr a file on a frozen filesystem", a_frozen_file, 0, no_hostility, WHOLE_OR_ABSENT, 1},
 	{"stderr a regular file opened for append", a_file, 0, rewind_stderr, AT_END, 1},
 	{"stderr /dev/null", dev_null, 0, no_hostility, UNSEEN, 1},
 	{"stderr closed", dev_null, 0, close_stderr, UNSEEN, 1},
@@ -480,14 +616,26 @@ static void every_kind(void)
 		}
 #endif
 		end = run(k->make(k->arg), k->deed, -1, &h);
+		if (k->make == a_frozen_file && frozen_dir[sizeof frozen_dir - 2] != 'X')
+			unmount_frozen();
+		if (end == -2) {
+			printf("skipped: %s: could not be made here\n", k->name);
+			continue;
+		}
 		if (end == SKIPPED) {
 			printf("skipped: %s: refused by the system\n", k->name);
 			continue;
 		}
 		snprintf(what, sizeof what, "%s: ends by SIGABRT, the line %s", k->name,
 		         k->expect == ABSENT ? "absent" : k->expect == UNSEEN ? "unseen"
-		         : k->expect == AT_END ? "at the end" : "whole");
-		report(end == 128 + SIGABRT && heard_as_expected(&h, k->expect), what);
+		         : k->expect == AT_END ? "at the end"
+		         : k->expect == WHOLE_OR_ABSENT ? "whole or absent" : "whole");
+		/* Where the write would block, the end waits a moment, no more. */
+		if (k->make == a_frozen_file)
+			snprintf(what + strlen(what), sizeof what - strlen(what),
+			         ", in %ld ms", run_ms);
+		report(end == 128 + SIGABRT && heard_as_expected(&h, k->expect) &&
+		       (k->make != a_frozen_file || run_ms < 2000), what);
 		if (end != 128 + SIGABRT)
 			printf("  ended %d (-1: hung)\n", end);
 	}
@@ -548,6 +696,44 @@ static void vfork_child(void)
 	       "a vfork child ends by SIGABRT; its parent lives, no SIGABRT pending");
 }
 
+/* A vfork child's line on a pipe that its parent reads only after reusing
+ * the stack the child ran on: the bytes read are the line, not the
+ * parent's. */
+static void __attribute__((noinline)) reuse_stack(void)
+{
+	volatile char used[16384];
+	size_t i;
+	for (i = 0; i < sizeof used; ++i)
+		used[i] = 'X';
+}
+
+static void vfork_child_on_a_pipe(void)
+{
+	pid_t test = fork();
+	if (test == 0) {
+		struct heard h;
+		int fds[2], status;
+		pid_t child;
+		if (pipe(fds) != 0)
+			_exit(2);
+		child = vfork();
+		if (child == 0) {
+			dup2(fds[1], STDERR_FILENO);
+			__chk_fail();
+		}
+		waitpid(child, &status, 0);
+		reuse_stack();
+		close(fds[1]);
+		memset(&h, 0, sizeof h);
+		speaker = child;
+		hear(&h, fds[0], 20, 0);
+		_exit(heard_as_expected(&h, PRESENT) ? 0 : 1);
+	}
+	report(end_of(test, 10) == 0,
+	       "a vfork child, stderr a pipe its parent reads after reusing the "
+	       "child's stack: the line whole");
+}
+
 int main(int argc, char **argv)
 {
 	int trials = argc > 1 ? atoi(argv[1]) : 1000;
@@ -555,6 +741,7 @@ int main(int argc, char **argv)
 	                            program_invocation_short_name);
 	every_kind();
 	vfork_child();
+	vfork_child_on_a_pipe();
 #ifdef SSP_TEST_EMULATED
 	(void)trials;
 	(void)racing;

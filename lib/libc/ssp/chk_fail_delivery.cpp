@@ -20,9 +20,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#ifndef RWF_NOWAIT
-#define RWF_NOWAIT 0x00000008
-#endif
 #ifndef SIOCOUTQ
 #define SIOCOUTQ TIOCOUTQ
 #endif
@@ -72,9 +69,9 @@ bool ToPipe(const char *line, size_t len)
 // A socket: a datagram or sequenced one takes a message whole or not at all,
 // and so does a Unix stream socket, in one buffer for a line this short.  A
 // TCP stream may take a part where the room runs out: the line goes only
-// where the send buffer has room for it many times over (SIOCOUTQ: the
-// bytes the kernel still holds), which another writer racing for the room
-// could still take.
+// where what the kernel still holds (SIOCOUTQ) and the line take at most a
+// quarter of the send buffer (SO_SNDBUF, which counts each buffer's own
+// overhead too), which another writer racing for the room could still take.
 bool ToSocket(const char *line, size_t len)
 {
 	int type = 0, domain = 0, sndbuf = 0, queued = 0;
@@ -87,7 +84,7 @@ bool ToSocket(const char *line, size_t len)
 		size = sizeof sndbuf;
 		if (getsockopt(STDERR_FILENO, SOL_SOCKET, SO_SNDBUF, &sndbuf, &size) != 0 ||
 		    ioctl(STDERR_FILENO, SIOCOUTQ, &queued) != 0 ||
-		    static_cast<size_t>(queued) + 4 * len + 4096 > static_cast<size_t>(sndbuf) / 2)
+		    static_cast<size_t>(queued) + len > static_cast<size_t>(sndbuf) / 4)
 			return false;
 	}
 	return Whole(send(STDERR_FILENO, line, len, MSG_DONTWAIT | MSG_NOSIGNAL), len);
@@ -99,9 +96,9 @@ bool ToSocket(const char *line, size_t len)
 // there before the end.  The helper holds standard error and a copy of this
 // process's memory until its write returns, or until its alarm ends it ten
 // seconds on (a write the kernel does not interrupt, on a frozen
-// filesystem, returns when the filesystem thaws).  Where no process can be
-// made: false.
-bool ByHelper(const char *line, size_t len)
+// filesystem, returns when the filesystem thaws).  Whether the helper
+// wrote it by then, or, where no process can be made, fallback's choice.
+bool ByHelper(const char *line, size_t len, bool (*fallback)(const char *, size_t))
 {
 #ifdef __s390x__
 	long pid = syscall(SYS_clone, 0, SIGCHLD);
@@ -118,7 +115,7 @@ bool ByHelper(const char *line, size_t len)
 		_exit(Whole(write(STDERR_FILENO, line, len), len) ? 0 : 1);
 	}
 	if (pid < 0)
-		return false;
+		return fallback(line, len);
 	const timespec tick = {0, 2000000};
 	for (int waited = 0; waited < 125; ++waited) {
 		int status;
@@ -132,18 +129,17 @@ bool ByHelper(const char *line, size_t len)
 	return false;
 }
 
-// A regular file: a write that would block (a frozen filesystem, a stuck
-// network one) says so where the filesystem takes RWF_NOWAIT; where it
-// cannot tell (ext4 and tmpfs cannot, for a buffered write), the helper
-// writes; where no helper can be made, a plain write, as always.
+// A regular file: a write blocks where the filesystem is frozen, or a
+// network or FUSE one is stuck, and nothing tells beforehand: RWF_NOWAIT
+// blocks just the same on a frozen ext4 (and ext4 and tmpfs refuse it for
+// a buffered write anyway), so the helper writes; where no helper can be
+// made, a plain write, as always (in a sandbox that denies fork, on a frozen
+// filesystem, it blocks).
 bool ToFile(const char *line, size_t len)
 {
-	iovec iov = {const_cast<char *>(line), len};
-	ssize_t r = syscall(SYS_pwritev2, STDERR_FILENO, &iov, 1, -1L, -1L, RWF_NOWAIT);
-	if (r >= 0 || (errno != EAGAIN && errno != EOPNOTSUPP && errno != EINVAL &&
-	               errno != ENOSYS))
-		return Whole(r, len);
-	return ByHelper(line, len) || Whole(write(STDERR_FILENO, line, len), len);
+	return ByHelper(line, len, [](const char *line, size_t len) {
+		return Whole(write(STDERR_FILENO, line, len), len);
+	});
 }
 
 // A terminal or other device: a private non-blocking description; where
@@ -154,7 +150,7 @@ bool ToDevice(const struct stat &st, const char *line, size_t len)
 		return false;
 	int fd = Reopened();
 	if (fd < 0)
-		return ByHelper(line, len);
+		return ByHelper(line, len, [](const char *, size_t) { return false; });
 	bool taken = Whole(write(fd, line, len), len);
 	close(fd);
 	return taken;

@@ -18,6 +18,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <stddef.h>
@@ -30,6 +31,7 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -601,6 +603,11 @@ static const struct kind {
 	{"stderr closed", dev_null, 0, close_stderr, UNSEEN, 1},
 };
 
+static const struct kind *closed_stderr_kind(void)
+{
+	return &kinds[sizeof kinds / sizeof kinds[0] - 1];
+}
+
 static void every_kind(void)
 {
 	size_t i;
@@ -696,6 +703,178 @@ static void vfork_child(void)
 	       "a vfork child ends by SIGABRT; its parent lives, no SIGABRT pending");
 }
 
+/* The system log: in a mount namespace of its own, with a /dev of its own
+ * (a tmpfs, /dev/null and the pseudo-terminals bound into it from the real
+ * one),
+ * a receiver of the test's own at /dev/log.  Each kind of stderr that loses
+ * the line sends it there as one datagram, "<10>NAME[PID]: ..." (the line
+ * less its "ssp: " and newline); each kind that takes it sends none.  A
+ * receiver that never reads, a stream socket and no /dev/log at all. */
+static int is_the_logged_line(const char *got, size_t n, pid_t pid)
+{
+	char as_line[1024] = "ssp: ";
+	if (n < 4 || n > sizeof as_line - 7 || memcmp(got, "<10>", 4) != 0)
+		return 0;
+	memcpy(as_line + 5, got + 4, n - 4);
+	as_line[5 + n - 4] = '\n';
+	return is_the_line(as_line, n + 2, pid);
+}
+
+/* The datagrams the receiver has: how many, and whether each is the line. */
+static int logged(int receiver, int *all_the_line)
+{
+	char got[2048];
+	ssize_t r;
+	int n = 0;
+	*all_the_line = 1;
+	while ((r = recv(receiver, got, sizeof got, MSG_DONTWAIT)) >= 0) {
+		++n;
+		*all_the_line &= is_the_logged_line(got, (size_t)r, speaker);
+	}
+	return n;
+}
+
+static int own_dev(void)
+{
+	static const char *const kept[] = {"null", "pts"};
+	char saved[] = "/tmp/chk_fail_dev.XXXXXX", from[64], to[64];
+	size_t i;
+	if (unshare(CLONE_NEWNS) != 0 ||
+	    mount(NULL, "/", NULL, MS_REC | MS_PRIVATE, NULL) != 0 ||
+	    mkdtemp(saved) == NULL ||
+	    mount("/dev", saved, NULL, MS_BIND | MS_REC, NULL) != 0 ||
+	    mount("tmpfs", "/dev", "tmpfs", 0, "mode=755") != 0)
+		return -1;
+	for (i = 0; i < sizeof kept / sizeof kept[0]; ++i) {
+		snprintf(from, sizeof from, "%s/%s", saved, kept[i]);
+		snprintf(to, sizeof to, "/dev/%s", kept[i]);
+		if ((i == 1 ? mkdir(to, 0755) : close(open(to, O_CREAT | O_WRONLY, 0666))) != 0 ||
+		    mount(from, to, NULL, MS_BIND | MS_REC, NULL) != 0)
+			return -1;
+	}
+	/* The pseudo-terminal multiplexer of the devpts instance beside it. */
+	return symlink("pts/ptmx", "/dev/ptmx");
+}
+
+static int log_receiver(int type)
+{
+	struct sockaddr_un at;
+	int fd = socket(AF_UNIX, type, 0);
+	memset(&at, 0, sizeof at);
+	at.sun_family = AF_UNIX;
+	strcpy(at.sun_path, "/dev/log");
+	unlink(at.sun_path);
+	if (fd < 0 || bind(fd, (struct sockaddr *)&at, sizeof at) != 0 ||
+	    (type == SOCK_STREAM && listen(fd, 4) != 0))
+		return -1;
+	return fd;
+}
+
+static void system_log_cases(void)
+{
+	size_t i;
+	char what[200];
+	struct heard h;
+	int receiver = log_receiver(SOCK_DGRAM), end, whole, n, stream, peer;
+	char chunk[256];
+	const struct kind *closed = closed_stderr_kind();
+	if (receiver < 0) {
+		printf("FAIL: a receiver at /dev/log\n");
+		++failed;
+		return;
+	}
+	for (i = 0; i < sizeof kinds / sizeof kinds[0]; ++i) {
+		const struct kind *k = &kinds[i];
+		int expected = k->expect == ABSENT || k->expect == UNSEEN;
+		if (k->expect == WHOLE_OR_ABSENT || k->make == a_frozen_file)
+			continue;
+		end = run(k->make(k->arg), k->deed, -1, &h);
+		if (end == SKIPPED || end == -2)
+			continue;
+		n = logged(receiver, &whole);
+		snprintf(what, sizeof what, "system log, %s: %s", k->name,
+		         expected ? "the line, once" : "nothing");
+		report(end == 128 + SIGABRT && n == expected && whole, what);
+		if (n != expected)
+			printf("  %d datagrams\n", n);
+	}
+
+	/* A receiver that never reads: its queue full, the end comes as soon. */
+	memset(chunk, '.', sizeof chunk);
+	{
+		struct sockaddr_un at;
+		int sender = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+		memset(&at, 0, sizeof at);
+		at.sun_family = AF_UNIX;
+		strcpy(at.sun_path, "/dev/log");
+		while (sendto(sender, chunk, sizeof chunk, 0, (struct sockaddr *)&at, sizeof at) > 0) {
+		}
+		close(sender);
+	}
+	end = run(closed->make(closed->arg), closed->deed, -1, &h);
+	report(end == 128 + SIGABRT && run_ms < 1000,
+	       "system log, a receiver whose queue is full: the end as prompt");
+	close(receiver);
+
+	/* A logger on a stream socket: the line, once. */
+	stream = log_receiver(SOCK_STREAM);
+	end = run(closed->make(closed->arg), closed->deed, -1, &h);
+	peer = stream >= 0 ? accept(stream, NULL, NULL) : -1;
+	n = 0;
+	whole = 0;
+	if (peer >= 0) {
+		ssize_t r = recv(peer, what, sizeof what - 1, MSG_DONTWAIT);
+		n = r > 0;
+		whole = r > 0 && is_the_logged_line(what, (size_t)r, speaker);
+		close(peer);
+	}
+	report(end == 128 + SIGABRT && n == 1 && whole,
+	       "system log on a stream socket: the line, once");
+	close(stream);
+
+	/* No /dev/log at all. */
+	unlink("/dev/log");
+	end = run(closed->make(closed->arg), closed->deed, -1, &h);
+	report(end == 128 + SIGABRT && run_ms < 1000,
+	       "no system log: the end as prompt");
+}
+
+static void system_log(void)
+{
+	int results[2] = {0, 0}, said[2];
+	pid_t test;
+	if (pipe(said) != 0)
+		return;
+	fflush(stdout);
+	test = fork();
+	if (test == 0) {
+		close(said[0]);
+		if (own_dev() != 0)
+			_exit(SKIPPED);
+		passed = failed = 0;
+		system_log_cases();
+		results[0] = passed;
+		results[1] = failed;
+		if (write(said[1], results, sizeof results) != sizeof results)
+			_exit(1);
+		_exit(0);
+	}
+	close(said[1]);
+	if (read(said[0], results, sizeof results) != sizeof results) {
+		int status;
+		waitpid(test, &status, 0);
+		if (WIFEXITED(status) && WEXITSTATUS(status) == SKIPPED)
+			printf("skipped: system log: no mount namespace with a /dev of its own can be made here\n");
+		else
+			report(0, "system log: the cases ran");
+	} else {
+		waitpid(test, NULL, 0);
+		passed += results[0];
+		failed += results[1];
+	}
+	close(said[0]);
+}
+
 /* A vfork child's line on a pipe that its parent reads only after reusing
  * the stack the child ran on: the bytes read are the line, not the
  * parent's. */
@@ -742,6 +921,11 @@ int main(int argc, char **argv)
 	every_kind();
 	vfork_child();
 	vfork_child_on_a_pipe();
+#ifdef SSP_TEST_EMULATED
+	printf("skipped: system log, under emulation\n");
+#else
+	system_log();
+#endif
 #ifdef SSP_TEST_EMULATED
 	(void)trials;
 	(void)racing;

@@ -12,6 +12,6 @@
 inline const std::string kChkFailMessage =
 	std::string("^ssp: ") + program_invocation_short_name +
 	"\\[[0-9]+\\]: (__v?s(n)?printf_chk|a checked call) caught a buffer overflow"
-	"( at [^\n]+\\+0x[0-9a-f]+( \\(build-id [0-9a-f]+\\))?)?; aborting\n$";
+	"( at [^\n]+\\+0x[0-9a-f]+( \\(build-id [0-9a-f]+\\))?)?; aborting\n";
 
 #endif

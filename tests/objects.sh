@@ -23,11 +23,14 @@ words() { sort -u | tr '\n' ' ' | sed 's/ $//'; }
 # Imports, less what position-independent code names of the target's own:
 # the GOT (PowerPC), the GP value (MIPS), and the stack guard's canary where
 # it is a variable of the C library's (ARM, RISC-V, MIPS), which only
-# chk_fail, with its line on the stack, reads.  Definitions, less i386's
-# hidden PC thunks.
+# chk_fail, with its line on the stack, reads; the copies that a compiler
+# makes of a loop (memcpy, memset), in the failure report's parts, which
+# copy and fill; the stack guard's failure under the name it has where the
+# PIC register is a callee's to set (__stack_chk_fail_local: i386,
+# PowerPC).  Definitions, less i386's hidden PC thunks.
 imports() {
-	"$nm" -u "$1" | awk '{print $NF}' |
-		grep -vxE '_GLOBAL_OFFSET_TABLE_|_gp_disp|__stack_chk_guard' | words
+	"$nm" -u "$1" | awk '{print $NF}' | sed 's/^__stack_chk_fail_local$/__stack_chk_fail/' |
+		grep -vxE '_GLOBAL_OFFSET_TABLE_|_gp_disp|__stack_chk_guard|memcpy|memset' | words
 }
 exports() { "$nm" -g --defined-only "$1" | awk '{print $NF}' | grep -v '^__x86\.get_pc_thunk' | words; }
 
@@ -69,7 +72,7 @@ snprintf_chk   __snprintf_chk                       __ssp_chk_fail_at,vsnprintf
 vsnprintf_chk  __vsnprintf_chk                      __ssp_chk_fail_at,vsnprintf
 chk_fail       __chk_fail,__ssp_chk_fail_at         __ssp_report_line,__ssp_report_to_log,__ssp_report_to_stderr,_exit,sigdelset,sigfillset,signal,sigprocmask,syscall
 chk_fail_report __ssp_report_line                   __stack_chk_fail,close,open,program_invocation_short_name,read,syscall
-chk_fail_delivery __ssp_report_to_log,__ssp_report_to_stderr __errno_location,__stack_chk_fail,_exit,alarm,close,connect,fstat,getsockopt,ioctl,memcpy,mmap,munmap,nanosleep,open,send,sigaddset,sigemptyset,signal,sigprocmask,socket,syscall,vmsplice,waitpid,write
+chk_fail_delivery __ssp_report_to_log,__ssp_report_to_stderr __errno_location,__stack_chk_fail,_exit,alarm,close,connect,fstat,getsockopt,ioctl,mmap,munmap,nanosleep,open,send,sigaddset,sigemptyset,signal,sigprocmask,socket,syscall,vmsplice,waitpid,write
 TABLE
 
 # libssp.a's public names are weak, so that a program with it may define one

@@ -28,6 +28,10 @@ constexpr size_t kLargestBound = PTRDIFF_MAX;
 constexpr size_t kLargestBound = INT_MAX;
 #endif
 
+// Each check takes the routine's own list by reference (List is va_list, or
+// the pointer a va_list parameter is): a copy would cost the instructions of
+// a list that is a record (aarch64).
+
 // The end of a routine that caught an overflow, inlined into it, so that
 // the return address is the routine's own: a va_list routine jumps to the
 // failure routine in place of returning, which leaves that address where it
@@ -44,10 +48,10 @@ template <ssp_routine routine, bool variadic>
 // bytes either way.  The comparison is signed and exact: slen is at most
 // PTRDIFF_MAX here, and a negative rv, the formatter's error, is below it and
 // goes back as it came.
-template <ssp_routine routine, bool variadic>
+template <ssp_routine routine, bool variadic, class List>
 [[gnu::always_inline]] inline int CheckedVsprintf(char *buf, size_t slen,
                                                   const char *fmt,
-                                                  va_list ap) noexcept
+                                                  List &ap) noexcept
 {
 	if (slen > kLargestBound)
 		return vsprintf(buf, fmt, ap);
@@ -60,11 +64,11 @@ template <ssp_routine routine, bool variadic>
 // vsnprintf writes up to len bytes, which is only safe when the buffer holds
 // that many.  Output cut at len is vsnprintf's own contract, not an
 // overflow.  An unknown capacity, (size_t)-1, is never below len.
-template <ssp_routine routine, bool variadic>
+template <ssp_routine routine, bool variadic, class List>
 [[gnu::always_inline]] inline int CheckedVsnprintf(char *buf, size_t len,
                                                    size_t slen,
                                                    const char *fmt,
-                                                   va_list ap) noexcept
+                                                   List &ap) noexcept
 {
 	if (len > slen)
 		return Fail<routine, variadic>();

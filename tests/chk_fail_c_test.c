@@ -128,7 +128,7 @@ static void hear(struct heard *h, int fd, int wait_ms, size_t once)
 	fcntl(fd, F_SETFL, flags);
 }
 
-enum expect { ABSENT, PRESENT, AT_END, UNSEEN, WHOLE_OR_ABSENT };
+enum expect { ABSENT, PRESENT, AT_END, UNSEEN, WHOLE_OR_ABSENT, UNLOCATED };
 
 static int heard_as_expected(const struct heard *h, enum expect expect)
 {
@@ -143,6 +143,10 @@ static int heard_as_expected(const struct heard *h, enum expect expect)
 	case PRESENT: return !h->split && is_the_line(h->got, ours, speaker);
 	case AT_END: return heard_as_expected(h, PRESENT) && h->first + h->n == h->at;
 	case WHOLE_OR_ABSENT: return ours == 0 || heard_as_expected(h, PRESENT);
+	case UNLOCATED: /* the line, with no " at MODULE+0xOFFSET" */
+		return heard_as_expected(h, PRESENT) &&
+		       ours == line_len + (size_t)snprintf(NULL, 0, "%ld", (long)speaker) +
+		                   sizeof after_pid - 1 + sizeof line_end - 1;
 	default: return 1;
 	}
 }
@@ -437,6 +441,26 @@ static void deny_vmsplice(void)
 		_exit(SKIPPED);
 }
 
+/* A sandbox that denies opening any file: /proc/self/maps among them. */
+static void deny_open(void)
+{
+	struct bpf_insn filter[] = {
+		{LOAD_NR, 0, 0, 0},
+		{JUMP_IF_EQUAL, 2, 0, SYS_openat},
+#ifdef SYS_open
+		{JUMP_IF_EQUAL, 1, 0, SYS_open},
+#else
+		{JUMP_IF_EQUAL, 1, 0, SYS_openat},
+#endif
+		{RETURN, 0, 0, ALLOW},
+		{RETURN, 0, 0, FAIL_WITH(EPERM)},
+	};
+	struct bpf_prog prog = {5, filter};
+	if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+	    prctl(PR_SET_SECCOMP, MODE_FILTER, &prog) != 0)
+		_exit(SKIPPED);
+}
+
 /* Racing writers: threads or processes that fill standard error with the
  * filler, 4096 bytes at a time, while the test reads it.  The child says
  * when it is about to call; the test then makes room for one more block,
@@ -597,6 +621,7 @@ static const struct kind {
 	{"stderr a TCP connection with less room than the line", a_tcp_socket, 2, no_hostility, WHOLE_OR_ABSENT, 0},
 	{"stderr a terminal it may not reopen, privileges dropped", a_terminal, 0, drop_privileges, PRESENT, 1},
 	{"stderr a pipe, seccomp denies vmsplice", a_pipe, 0, deny_vmsplice, PRESENT, 1},
+	{"stderr a pipe, seccomp denies open: no location", a_pipe, 0, deny_open, UNLOCATED, 1},
 	{"stderr a file on a frozen filesystem", a_frozen_file, 0, no_hostility, WHOLE_OR_ABSENT, 1},
 	{"stderr a regular file opened for append", a_file, 0, rewind_stderr, AT_END, 1},
 	{"stderr /dev/null", dev_null, 0, no_hostility, UNSEEN, 1},
@@ -636,7 +661,8 @@ static void every_kind(void)
 		snprintf(what, sizeof what, "%s: ends by SIGABRT, the line %s", k->name,
 		         k->expect == ABSENT ? "absent" : k->expect == UNSEEN ? "unseen"
 		         : k->expect == AT_END ? "at the end"
-		         : k->expect == WHOLE_OR_ABSENT ? "whole or absent" : "whole");
+		         : k->expect == WHOLE_OR_ABSENT ? "whole or absent"
+		         : k->expect == UNLOCATED ? "whole, without location" : "whole");
 		/* Where the write would block, the end waits a moment, no more. */
 		if (k->make == a_frozen_file)
 			snprintf(what + strlen(what), sizeof what - strlen(what),

@@ -46,12 +46,12 @@ check() {
 	line=$(grep '^ssp: ' <<<"$out")
 	local name="__${routine}_chk"
 	[ "$routine" = chk_fail ] && name="a checked call"
-	local re="^ssp: main\[[0-9]+\]: $name caught a buffer overflow at (.+)\+0x([0-9a-f]+) \(build-id ([0-9a-f]+)\); aborting$"
+	local re="^ssp: main\[[0-9]+\]: $name caught a buffer overflow at (.+)\+0x([0-9a-f]+)( \(build-id ([0-9a-f]+)\))?; aborting$"
 	if ! [[ $line =~ $re ]]; then
 		fail "$what: the line: $out"
 		return
 	fi
-	local got_module=${BASH_REMATCH[1]} offset=${BASH_REMATCH[2]} id=${BASH_REMATCH[3]}
+	local got_module=${BASH_REMATCH[1]} offset=${BASH_REMATCH[2]} id=${BASH_REMATCH[4]}
 	module=$(realpath "$5")
 	[ "$got_module" = "$module" ] || { fail "$what: module $got_module, not $module"; return; }
 	local source
@@ -60,7 +60,8 @@ check() {
 		{ fail "$what: addr2line -e $module 0x$offset: $source, not overflow.h:$(call_line "$routine")"; return; }
 	local want_id
 	want_id=$("$readelf" -n "$module" | sed -n 's/.*Build ID: *//p')
-	[ "$id" = "$want_id" ] || { fail "$what: build-id $id, not $want_id"; return; }
+	# None where the module has none (musl-gcc links without one).
+	[ "$id" = "$want_id" ] || { fail "$what: build-id '$id', not '$want_id'"; return; }
 	if "$readelf" -hW "$module" | grep -q 'Type: *DYN' && mapped "$offset" "$dir/maps"; then
 		fail "$what: 0x$offset is an address in the process's map"
 		return
@@ -107,10 +108,10 @@ if [ ${#runner[@]} -eq 0 ]; then
 	strip "$dir/main"
 	runs=$((runs + 1))
 	line=$("$dir/main" sprintf main 2>&1 >/dev/null)
-	re='at ([^ ]+)\+0x([0-9a-f]+) \(build-id ([0-9a-f]+)\)'
+	re='at ([^ ]+)\+0x([0-9a-f]+)( \(build-id ([0-9a-f]+)\))?;'
 	if [[ $line =~ $re ]] &&
 		[ "$("$addr2line" -e "$dir/main.debug" "0x${BASH_REMATCH[2]}" | sed 's/.*\///; s/ (.*//')" = "overflow.h:$(call_line sprintf)" ] &&
-		[ "${BASH_REMATCH[3]}" = "$("$readelf" -n "$dir/main.debug" | sed -n 's/.*Build ID: *//p')" ]; then
+		[ "${BASH_REMATCH[4]}" = "$("$readelf" -n "$dir/main.debug" | sed -n 's/.*Build ID: *//p')" ]; then
 		echo "ok: a stripped program, traced by its unstripped copy from the line: $line"
 	else
 		fail "a stripped program: $line"

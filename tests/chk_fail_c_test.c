@@ -796,6 +796,47 @@ static int log_receiver(int type)
 	return fd;
 }
 
+/* A real logger, busybox's syslogd, at /dev/log: its file has the line,
+ * as user.crit. */
+static void real_logger(const struct kind *closed)
+{
+	struct heard h;
+	struct timespec tick = {0, 10000000};
+	char text[4096], want[256];
+	int end, waited, found = 0;
+	pid_t logger;
+	if (access("/bin/busybox", X_OK) != 0) {
+		printf("skipped: system log, busybox syslogd: busybox is not installed\n");
+		return;
+	}
+	logger = fork();
+	if (logger == 0) {
+		execl("/bin/busybox", "syslogd", "-n", "-O", "/dev/messages", (char *)NULL);
+		_exit(127);
+	}
+	for (waited = 0; waited < 300 && access("/dev/log", F_OK) != 0; ++waited)
+		nanosleep(&tick, NULL);
+	end = run(closed->make(closed->arg), closed->deed, -1, &h);
+	snprintf(want, sizeof want, "user.crit %s[%ld]: a checked call caught a buffer overflow",
+	         program_invocation_short_name, (long)speaker);
+	for (waited = 0; waited < 300 && !found; ++waited) {
+		int fd = open("/dev/messages", O_RDONLY);
+		ssize_t n = fd >= 0 ? read(fd, text, sizeof text - 1) : -1;
+		if (fd >= 0)
+			close(fd);
+		text[n > 0 ? n : 0] = '\0';
+		found = strstr(text, want) != NULL && strstr(text, "; aborting") != NULL;
+		if (!found)
+			nanosleep(&tick, NULL);
+	}
+	kill(logger, SIGTERM);
+	waitpid(logger, NULL, 0);
+	report(end == 128 + SIGABRT && found,
+	       "system log, busybox syslogd: the line, as user.crit");
+	if (!found)
+		printf("  its file: %s\n", text);
+}
+
 static void system_log_cases(void)
 {
 	size_t i;
@@ -863,6 +904,8 @@ static void system_log_cases(void)
 	end = run(closed->make(closed->arg), closed->deed, -1, &h);
 	report(end == 128 + SIGABRT && run_ms < 1000,
 	       "no system log: the end as prompt");
+
+	real_logger(closed);
 }
 
 static void system_log(void)

@@ -991,6 +991,7 @@ int main(int argc, char **argv)
 	vfork_child();
 	vfork_child_on_a_pipe();
 #ifdef SSP_TEST_EMULATED
+	(void)system_log;
 	printf("skipped: system log, under emulation\n");
 #else
 	system_log();

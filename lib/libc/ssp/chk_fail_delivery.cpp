@@ -45,8 +45,8 @@ bool Whole(ssize_t written, size_t len)
 // can reuse before the reader takes the reference the pipe holds (this
 // process's stack is its parent's in a vfork child); one page, at most
 // PIPE_BUF bytes, goes in whole or fails.  Where vmsplice is refused (a
-// sandbox), a private description takes a write of at most PIPE_BUF bytes
-// whole or not at all.
+// sandbox) or no page can be had, a private description takes a write of at
+// most PIPE_BUF bytes whole or not at all.
 bool ToPipe(const char *line, size_t len)
 {
 	void *page = mmap(nullptr, kLineSize, PROT_READ | PROT_WRITE,
@@ -63,7 +63,10 @@ bool ToPipe(const char *line, size_t len)
 			return Whole(r, len);
 	}
 	int fd = Reopened();
-	return fd >= 0 && Whole(write(fd, line, len), len);
+	bool taken = fd >= 0 && Whole(write(fd, line, len), len);
+	if (fd >= 0)
+		close(fd);
+	return taken;
 }
 
 // A socket: a datagram or sequenced one takes a message whole or not at all,

@@ -8,7 +8,8 @@
 # the source line of the call, the build-id that readelf shows, and no
 # address of a randomized module (against the process's own map).  Where it
 # can be made, a mount namespace without /proc: a line without location;
-# and a stripped program, traced from its line by the unstripped copy.
+# and a fortified program, stripped, traced from its line by its unstripped
+# copy.
 # The programs carry DWARF 4: binutils 2.40's addr2line names the including
 # file, not the header, for a line of DWARF 5 in a header (the line number
 # is right).
@@ -102,20 +103,30 @@ for linkage in shared static; do
 done
 
 if [ ${#runner[@]} -eq 0 ]; then
-	# The program stripped: its line alone, with the unstripped copy.
-	dir=$work/shared-pie
-	cp "$dir/main" "$dir/main.debug"
-	strip "$dir/main"
+	# A fortified program, stripped: its line alone, with the unstripped copy
+	# (addr2line -i: the call is inlined from the fortifying header, and the
+	# program's own line is the outermost).
+	dir=$work/fortified
+	mkdir -p "$dir"
 	runs=$((runs + 1))
-	line=$("$dir/main" sprintf main 2>&1 >/dev/null)
-	re='at ([^ ]+)\+0x([0-9a-f]+)( \(build-id ([0-9a-f]+)\))?;'
-	if [[ $line =~ $re ]] &&
-		[ "$("$addr2line" -e "$dir/main.debug" "0x${BASH_REMATCH[2]}" | sed 's/.*\///; s/ (.*//')" = "overflow.h:$(call_line sprintf)" ] &&
-		[ "${BASH_REMATCH[4]}" = "$("$readelf" -n "$dir/main.debug" | sed -n 's/.*Build ID: *//p')" ]; then
-		echo "ok: a stripped program, traced by its unstripped copy from the line: $line"
+	if "${cc[@]}" -O2 -g -gdwarf-4 -D_FORTIFY_SOURCE=2 -isystem "$src/include/ssp/fortify" \
+		"$fixture/fortified.c" -o "$dir/fortified.debug" \
+		-L"$(dirname "$shared")" -lssp -Wl,-rpath,"$(dirname "$shared")"; then
+		strip -o "$dir/fortified" "$dir/fortified.debug"
+		line=$("$dir/fortified" 'far too long' 2>&1 >/dev/null)
+		re='__sprintf_chk caught a buffer overflow at ([^ ]+)\+0x([0-9a-f]+)( \(build-id ([0-9a-f]+)\))?;'
+		want=fortified.c:$(grep -n 'CALL fortified \*/' "$fixture/fortified.c" | cut -d: -f1)
+		if [[ $line =~ $re ]] && [ "${BASH_REMATCH[1]}" = "$dir/fortified" ] &&
+			[ "$("$addr2line" -i -e "$dir/fortified.debug" "0x${BASH_REMATCH[2]}" | tail -n 1 | sed 's/.*\///; s/ (.*//')" = "$want" ] &&
+			[ "${BASH_REMATCH[4]}" = "$("$readelf" -n "$dir/fortified" | sed -n 's/.*Build ID: *//p')" ]; then
+			echo "ok: a fortified program, stripped, traced to $want by its unstripped copy from the line: $line"
+		else
+			fail "a fortified program, stripped: $line"
+		fi
 	else
-		fail "a stripped program: $line"
+		fail "a fortified program does not build"
 	fi
+	dir=$work/shared-pie
 
 	# No /proc: the routine, no location.
 	runs=$((runs + 1))

@@ -239,14 +239,19 @@ size_t __ssp_report_line(char *buf, ssp_routine routine, const void *site) noexc
 	line.Put(" caught a buffer overflow");
 
 	// The site is the return address, just past the call: one byte back
-	// lies within the call itself.  Offsets only: no address of a module
-	// that may be mapped elsewhere next time.
+	// lies within the call itself (on ARM, once bit 0, which says the
+	// caller is Thumb code, is cleared).  Offsets only: no address of a
+	// module that may be mapped elsewhere next time.
+	uintptr_t at = reinterpret_cast<uintptr_t>(site);
+#ifdef __arm__
+	at &= ~static_cast<uintptr_t>(1);
+#endif
 	Module mod;
 	if (site != nullptr && Find(site, mod)) {
 		line.Put(" at ");
 		line.Shown(mod.file.path, kPathMax);
 		line.Put("+0x");
-		line.Hex(reinterpret_cast<uintptr_t>(site) - 1 - mod.bias);
+		line.Hex(at - 1 - mod.bias);
 		const unsigned char *id;
 		if (size_t n = BuildId(mod, id)) {
 			line.Put(" (build-id ");

@@ -217,7 +217,8 @@ size_t BuildId(const Module &mod, const unsigned char *&id)
 	return 0;
 }
 
-const char *const kRoutines[] = {
+// Names in place, not pointers: no relocation for the dynamic linker.
+const char kRoutines[][16] = {
 	"a checked call", "__sprintf_chk", "__vsprintf_chk", "__snprintf_chk",
 	"__vsnprintf_chk",
 };

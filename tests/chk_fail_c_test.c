@@ -18,14 +18,20 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -44,9 +50,37 @@ static void report(int ok, const char *what)
 		++failed;
 }
 
-/* The line that this program's __chk_fail writes. */
+/* The line that this program's __chk_fail writes, up to its process id,
+ * and from there: "]: a checked call caught a buffer overflow", a location
+ * or none, and "; aborting\n", all in one line of at most 512 bytes. */
 static char line[160];
 static size_t line_len;
+static const char after_pid[] = "]: a checked call caught a buffer overflow";
+static const char line_end[] = "; aborting\n";
+
+/* Whether got, of n bytes, is the line of the process pid (0: any). */
+static int is_the_line(const char *got, size_t n, pid_t pid)
+{
+	char pid_part[24];
+	size_t p = (size_t)snprintf(pid_part, sizeof pid_part, "%ld", (long)pid);
+	size_t at = line_len, end = sizeof line_end - 1;
+	if (n > 512 || n < line_len || memcmp(got, line, line_len) != 0)
+		return 0;
+	if (pid != 0 ? n - at < p || memcmp(got + at, pid_part, p) != 0
+	             : n - at < 1 || got[at] < '0' || got[at] > '9')
+		return 0;
+	while (at < n && got[at] >= '0' && got[at] <= '9')
+		++at;
+	if (n - at < sizeof after_pid - 1 + end ||
+	    memcmp(got + at, after_pid, sizeof after_pid - 1) != 0 ||
+	    memcmp(got + n - end, line_end, end) != 0 ||
+	    memchr(got, '\n', n - 1) != NULL)
+		return 0;
+	return 1;
+}
+
+/* The process whose line the test expects. */
+static pid_t speaker;
 
 /* The exit status of a child that skips its case (the system refuses what
  * it needs). */
@@ -57,7 +91,7 @@ enum { SKIPPED = 77 };
  * twice, split by filler).  qemu-user adds its own report of the signal. */
 struct heard {
 	size_t at, first, n;
-	char got[2 * sizeof line];
+	char got[1024];
 	int split;
 };
 
@@ -94,7 +128,7 @@ static void hear(struct heard *h, int fd, int wait_ms, size_t once)
 	fcntl(fd, F_SETFL, flags);
 }
 
-enum expect { ABSENT, PRESENT, AT_END, UNSEEN };
+enum expect { ABSENT, PRESENT, AT_END, UNSEEN, WHOLE_OR_ABSENT, UNLOCATED };
 
 static int heard_as_expected(const struct heard *h, enum expect expect)
 {
@@ -106,8 +140,13 @@ static int heard_as_expected(const struct heard *h, enum expect expect)
 #endif
 	switch (expect) {
 	case ABSENT: return ours == 0;
-	case PRESENT: return ours == line_len && !h->split && memcmp(h->got, line, ours) == 0;
+	case PRESENT: return !h->split && is_the_line(h->got, ours, speaker);
 	case AT_END: return heard_as_expected(h, PRESENT) && h->first + h->n == h->at;
+	case WHOLE_OR_ABSENT: return ours == 0 || heard_as_expected(h, PRESENT);
+	case UNLOCATED: /* the line, with no " at MODULE+0xOFFSET" */
+		return heard_as_expected(h, PRESENT) &&
+		       ours == line_len + (size_t)snprintf(NULL, 0, "%ld", (long)speaker) +
+		                   sizeof after_pid - 1 + sizeof line_end - 1;
 	default: return 1;
 	}
 }
@@ -144,13 +183,15 @@ static void fill(int fd)
 	fcntl(fd, F_SETFL, flags);
 }
 
-struct ends { int child, test, keep; };
+/* keep: a terminal to start again; thaw: a frozen filesystem's directory,
+ * thawed once the child has ended. */
+struct ends { int child, test, keep, thaw; };
 
 /* how: 0 read by the test, 1 full and not read, 2 broken. */
 static struct ends a_pipe(int how)
 {
 	int fds[2];
-	struct ends e = {-1, -1, -1};
+	struct ends e = {-1, -1, -1, -1};
 	if (pipe(fds) != 0)
 		return e;
 	if (how == 1)
@@ -164,7 +205,7 @@ static struct ends a_pipe(int how)
 
 static struct ends a_terminal(int stopped)
 {
-	struct ends e = {-1, -1, -1};
+	struct ends e = {-1, -1, -1, -1};
 	struct termios raw;
 	int master = posix_openpt(O_RDWR | O_NOCTTY), slave;
 	if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
@@ -185,7 +226,7 @@ static struct ends a_terminal(int stopped)
 static struct ends a_socket(int full)
 {
 	int fds[2];
-	struct ends e = {-1, -1, -1};
+	struct ends e = {-1, -1, -1, -1};
 	if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
 		return e;
 	if (full)
@@ -197,7 +238,7 @@ static struct ends a_socket(int full)
 
 static struct ends a_file(int unused)
 {
-	struct ends e = {-1, -1, -1};
+	struct ends e = {-1, -1, -1, -1};
 	char name[] = "/tmp/chk_fail_c_test.XXXXXX";
 	int fd = mkstemp(name);
 	(void)unused;
@@ -212,9 +253,86 @@ static struct ends a_file(int unused)
 	return e;
 }
 
+/* A TCP connection on the loopback: full: filled, its peer reading nothing;
+ * room: filled, then its peer reads a little, which leaves less room than
+ * the line takes. */
+static struct ends a_tcp_socket(int how)
+{
+	struct ends e = {-1, -1, -1, -1};
+	struct sockaddr_in at;
+	socklen_t size = sizeof at;
+	int listener = socket(AF_INET, SOCK_STREAM, 0), small = 4096;
+	memset(&at, 0, sizeof at);
+	at.sin_family = AF_INET;
+	at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	if (listener < 0 || bind(listener, (struct sockaddr *)&at, sizeof at) != 0 ||
+	    listen(listener, 1) != 0 ||
+	    getsockname(listener, (struct sockaddr *)&at, &size) != 0 ||
+	    (e.child = socket(AF_INET, SOCK_STREAM, 0)) < 0) {
+		close(listener);
+		return e;
+	}
+	setsockopt(e.child, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+	if (connect(e.child, (struct sockaddr *)&at, sizeof at) != 0 ||
+	    (e.test = accept(listener, NULL, NULL)) < 0) {
+		close(listener);
+		e.child = -1;
+		return e;
+	}
+	close(listener);
+	setsockopt(e.test, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+	if (how > 0) {
+		struct timespec settle = {0, 20000000};
+		char some[30];
+		fill(e.child);
+		nanosleep(&settle, NULL);
+		fill(e.child);
+		if (how == 2 && read(e.test, some, sizeof some) > 0)
+			nanosleep(&settle, NULL);
+	}
+	return e;
+}
+
+/* A file opened for append on a filesystem that is then frozen: an ext4
+ * image on a loop device, mounted in a directory of its own. */
+#define FIFREEZE_ _IOWR('X', 119, int)
+#define FITHAW_ _IOWR('X', 120, int)
+static char frozen_dir[] = "/tmp/chk_fail_frozen.XXXXXX";
+
+static struct ends a_frozen_file(int unused)
+{
+	struct ends e = {-1, -1, -1, -1};
+	char command[512], name[64];
+	(void)unused;
+	if (geteuid() != 0 || mkdtemp(frozen_dir) == NULL)
+		return e;
+	snprintf(command, sizeof command,
+	         "cd %s && truncate -s 8M ../%s.img && mkfs.ext4 -q -F ../%s.img && "
+	         "mount -o loop ../%s.img . >/dev/null 2>&1", frozen_dir,
+	         frozen_dir + 5, frozen_dir + 5, frozen_dir + 5);
+	if (system(command) != 0)
+		return e;
+	snprintf(name, sizeof name, "%s/log", frozen_dir);
+	e.child = open(name, O_WRONLY | O_CREAT | O_APPEND, 0600);
+	e.test = open(name, O_RDONLY);
+	e.thaw = open(frozen_dir, O_RDONLY | O_DIRECTORY);
+	if (e.child < 0 || e.test < 0 || e.thaw < 0 || ioctl(e.thaw, FIFREEZE_, 0) != 0)
+		e.child = -1;
+	return e;
+}
+
+static void unmount_frozen(void)
+{
+	char command[512];
+	snprintf(command, sizeof command, "umount -l %s; rmdir %s; rm -f %s.img",
+	         frozen_dir, frozen_dir, frozen_dir);
+	if (system(command) != 0)
+		printf("  (could not remove %s)\n", frozen_dir);
+}
+
 static struct ends dev_null(int unused)
 {
-	struct ends e = {-1, -1, -1};
+	struct ends e = {-1, -1, -1, -1};
 	(void)unused;
 	e.child = open("/dev/null", O_WRONLY);
 	return e;
@@ -300,6 +418,49 @@ static void deny_poll(void)
 		_exit(SKIPPED);
 }
 
+/* A program that has dropped its privileges, on an inherited terminal of
+ * another user's, which it may write on but not open. */
+static void drop_privileges(void)
+{
+	if (setgid(65534) != 0 || setuid(65534) != 0 ||
+	    open("/proc/self/fd/2", O_WRONLY | O_NOCTTY) >= 0)
+		_exit(SKIPPED);
+}
+
+static void deny_vmsplice(void)
+{
+	struct bpf_insn filter[] = {
+		{LOAD_NR, 0, 0, 0},
+		{JUMP_IF_EQUAL, 0, 1, SYS_vmsplice},
+		{RETURN, 0, 0, FAIL_WITH(EPERM)},
+		{RETURN, 0, 0, ALLOW},
+	};
+	struct bpf_prog prog = {4, filter};
+	if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+	    prctl(PR_SET_SECCOMP, MODE_FILTER, &prog) != 0)
+		_exit(SKIPPED);
+}
+
+/* A sandbox that denies opening any file: /proc/self/maps among them. */
+static void deny_open(void)
+{
+	struct bpf_insn filter[] = {
+		{LOAD_NR, 0, 0, 0},
+		{JUMP_IF_EQUAL, 2, 0, SYS_openat},
+#ifdef SYS_open
+		{JUMP_IF_EQUAL, 1, 0, SYS_open},
+#else
+		{JUMP_IF_EQUAL, 1, 0, SYS_openat},
+#endif
+		{RETURN, 0, 0, ALLOW},
+		{RETURN, 0, 0, FAIL_WITH(EPERM)},
+	};
+	struct bpf_prog prog = {5, filter};
+	if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+	    prctl(PR_SET_SECCOMP, MODE_FILTER, &prog) != 0)
+		_exit(SKIPPED);
+}
+
 /* Racing writers: threads or processes that fill standard error with the
  * filler, 4096 bytes at a time, while the test reads it.  The child says
  * when it is about to call; the test then makes room for one more block,
@@ -369,9 +530,12 @@ static void writer_processes(void)
  * that says the call comes), the test reads meanwhile.  Returns the child's
  * end (-1: hung, -2: the case could not be made); *h is what the test
  * heard. */
+static long run_ms; /* how long the child took to end */
+
 static int run(struct ends e, void (*deed)(void), int heard_call, struct heard *h)
 {
-	pid_t child;
+	pid_t child, thawer = -1;
+	struct timespec began, ended;
 	int end;
 	memset(h, 0, sizeof *h);
 	if (e.child < 0)
@@ -387,6 +551,15 @@ static int run(struct ends e, void (*deed)(void), int heard_call, struct heard *
 		deed();
 		__chk_fail();
 	}
+	speaker = child;
+	if (e.thaw >= 0 && (thawer = fork()) == 0) {
+		/* Should the child block on the frozen filesystem after all, the
+		 * thaw ends it (too late: the case fails). */
+		sleep(5);
+		ioctl(e.thaw, FITHAW_, 0);
+		_exit(0);
+	}
+	clock_gettime(CLOCK_MONOTONIC, &began);
 	if (heard_call >= 0) {
 		char said;
 		time_t give_up = time(NULL) + 5; /* should the child never say */
@@ -397,10 +570,22 @@ static int run(struct ends e, void (*deed)(void), int heard_call, struct heard *
 		hear(h, e.test, 0, 4096);
 	}
 	end = end_of(child, heard_call >= 0 ? 3 : 10);
+	clock_gettime(CLOCK_MONOTONIC, &ended);
+	run_ms = (ended.tv_sec - began.tv_sec) * 1000L + (ended.tv_nsec - began.tv_nsec) / 1000000;
 	kill(-child, SIGKILL); /* racing writer processes, if any */
+	if (thawer > 0) {
+		kill(thawer, SIGKILL);
+		waitpid(thawer, NULL, 0);
+	}
 	close(e.child);
 	if (e.keep >= 0)
 		tcflow(e.keep, TCOON); /* what a stopped terminal holds comes now */
+	if (e.thaw >= 0) {
+		struct timespec write_back = {0, 300000000};
+		ioctl(e.thaw, FITHAW_, 0); /* the helper's write may come now */
+		close(e.thaw);
+		nanosleep(&write_back, NULL);
+	}
 	if (e.test >= 0) {
 		hear(h, e.test, 20, 0);
 		close(e.test);
@@ -431,10 +616,22 @@ static const struct kind {
 	{"stderr a terminal stopped by flow control", a_terminal, 1, no_hostility, ABSENT, 0},
 	{"stderr a socket", a_socket, 0, no_hostility, PRESENT, 1},
 	{"stderr a socket whose peer does not read", a_socket, 1, no_hostility, ABSENT, 0},
+	{"stderr a TCP connection", a_tcp_socket, 0, no_hostility, PRESENT, 1},
+	{"stderr a TCP connection whose peer does not read", a_tcp_socket, 1, no_hostility, ABSENT, 0},
+	{"stderr a TCP connection with less room than the line", a_tcp_socket, 2, no_hostility, WHOLE_OR_ABSENT, 0},
+	{"stderr a terminal it may not reopen, privileges dropped", a_terminal, 0, drop_privileges, PRESENT, 1},
+	{"stderr a pipe, seccomp denies vmsplice", a_pipe, 0, deny_vmsplice, PRESENT, 1},
+	{"stderr a pipe, seccomp denies open: no location", a_pipe, 0, deny_open, UNLOCATED, 1},
+	{"stderr a file on a frozen filesystem", a_frozen_file, 0, no_hostility, WHOLE_OR_ABSENT, 1},
 	{"stderr a regular file opened for append", a_file, 0, rewind_stderr, AT_END, 1},
 	{"stderr /dev/null", dev_null, 0, no_hostility, UNSEEN, 1},
 	{"stderr closed", dev_null, 0, close_stderr, UNSEEN, 1},
 };
+
+static const struct kind *closed_stderr_kind(void)
+{
+	return &kinds[sizeof kinds / sizeof kinds[0] - 1];
+}
 
 static void every_kind(void)
 {
@@ -451,14 +648,27 @@ static void every_kind(void)
 		}
 #endif
 		end = run(k->make(k->arg), k->deed, -1, &h);
+		if (k->make == a_frozen_file && frozen_dir[sizeof frozen_dir - 2] != 'X')
+			unmount_frozen();
+		if (end == -2) {
+			printf("skipped: %s: could not be made here\n", k->name);
+			continue;
+		}
 		if (end == SKIPPED) {
 			printf("skipped: %s: refused by the system\n", k->name);
 			continue;
 		}
 		snprintf(what, sizeof what, "%s: ends by SIGABRT, the line %s", k->name,
 		         k->expect == ABSENT ? "absent" : k->expect == UNSEEN ? "unseen"
-		         : k->expect == AT_END ? "at the end" : "whole");
-		report(end == 128 + SIGABRT && heard_as_expected(&h, k->expect), what);
+		         : k->expect == AT_END ? "at the end"
+		         : k->expect == WHOLE_OR_ABSENT ? "whole or absent"
+		         : k->expect == UNLOCATED ? "whole, without location" : "whole");
+		/* Where the write would block, the end waits a moment, no more. */
+		if (k->make == a_frozen_file)
+			snprintf(what + strlen(what), sizeof what - strlen(what),
+			         ", in %ld ms", run_ms);
+		report(end == 128 + SIGABRT && heard_as_expected(&h, k->expect) &&
+		       (k->make != a_frozen_file || run_ms < 2000), what);
 		if (end != 128 + SIGABRT)
 			printf("  ended %d (-1: hung)\n", end);
 	}
@@ -519,14 +729,273 @@ static void vfork_child(void)
 	       "a vfork child ends by SIGABRT; its parent lives, no SIGABRT pending");
 }
 
+/* The system log: in a mount namespace of its own, with a /dev of its own
+ * (a tmpfs, /dev/null and the pseudo-terminals bound into it from the real
+ * one),
+ * a receiver of the test's own at /dev/log.  Each kind of stderr that loses
+ * the line sends it there as one datagram, "<10>NAME[PID]: ..." (the line
+ * less its "ssp: " and newline); each kind that takes it sends none.  A
+ * receiver that never reads, a stream socket and no /dev/log at all. */
+static int is_the_logged_line(const char *got, size_t n, pid_t pid)
+{
+	char as_line[1024] = "ssp: ";
+	if (n < 4 || n > sizeof as_line - 7 || memcmp(got, "<10>", 4) != 0)
+		return 0;
+	memcpy(as_line + 5, got + 4, n - 4);
+	as_line[5 + n - 4] = '\n';
+	return is_the_line(as_line, n + 2, pid);
+}
+
+/* The datagrams the receiver has: how many, and whether each is the line. */
+static int logged(int receiver, int *all_the_line)
+{
+	char got[2048];
+	ssize_t r;
+	int n = 0;
+	*all_the_line = 1;
+	while ((r = recv(receiver, got, sizeof got, MSG_DONTWAIT)) >= 0) {
+		++n;
+		*all_the_line &= is_the_logged_line(got, (size_t)r, speaker);
+	}
+	return n;
+}
+
+static int own_dev(void)
+{
+	static const char *const kept[] = {"null", "pts"};
+	char saved[] = "/tmp/chk_fail_dev.XXXXXX", from[64], to[64];
+	size_t i;
+	if (unshare(CLONE_NEWNS) != 0 ||
+	    mount(NULL, "/", NULL, MS_REC | MS_PRIVATE, NULL) != 0 ||
+	    mkdtemp(saved) == NULL ||
+	    mount("/dev", saved, NULL, MS_BIND | MS_REC, NULL) != 0 ||
+	    mount("tmpfs", "/dev", "tmpfs", 0, "mode=755") != 0)
+		return -1;
+	for (i = 0; i < sizeof kept / sizeof kept[0]; ++i) {
+		snprintf(from, sizeof from, "%s/%s", saved, kept[i]);
+		snprintf(to, sizeof to, "/dev/%s", kept[i]);
+		if ((i == 1 ? mkdir(to, 0755) : close(open(to, O_CREAT | O_WRONLY, 0666))) != 0 ||
+		    mount(from, to, NULL, MS_BIND | MS_REC, NULL) != 0)
+			return -1;
+	}
+	/* The pseudo-terminal multiplexer of the devpts instance beside it. */
+	return symlink("pts/ptmx", "/dev/ptmx");
+}
+
+static int log_receiver(int type)
+{
+	struct sockaddr_un at;
+	int fd = socket(AF_UNIX, type, 0);
+	memset(&at, 0, sizeof at);
+	at.sun_family = AF_UNIX;
+	strcpy(at.sun_path, "/dev/log");
+	unlink(at.sun_path);
+	if (fd < 0 || bind(fd, (struct sockaddr *)&at, sizeof at) != 0 ||
+	    (type == SOCK_STREAM && listen(fd, 4) != 0))
+		return -1;
+	return fd;
+}
+
+/* A real logger, busybox's syslogd, at /dev/log: its file has the line,
+ * as user.crit. */
+static void real_logger(const struct kind *closed)
+{
+	struct heard h;
+	struct timespec tick = {0, 10000000};
+	char text[4096], want[256];
+	int end, waited, found = 0;
+	pid_t logger;
+	if (access("/bin/busybox", X_OK) != 0) {
+		printf("skipped: system log, busybox syslogd: busybox is not installed\n");
+		return;
+	}
+	logger = fork();
+	if (logger == 0) {
+		execl("/bin/busybox", "syslogd", "-n", "-O", "/dev/messages", (char *)NULL);
+		_exit(127);
+	}
+	for (waited = 0; waited < 300 && access("/dev/log", F_OK) != 0; ++waited)
+		nanosleep(&tick, NULL);
+	end = run(closed->make(closed->arg), closed->deed, -1, &h);
+	snprintf(want, sizeof want, "user.crit %s[%ld]: a checked call caught a buffer overflow",
+	         program_invocation_short_name, (long)speaker);
+	for (waited = 0; waited < 300 && !found; ++waited) {
+		int fd = open("/dev/messages", O_RDONLY);
+		ssize_t n = fd >= 0 ? read(fd, text, sizeof text - 1) : -1;
+		if (fd >= 0)
+			close(fd);
+		text[n > 0 ? n : 0] = '\0';
+		found = strstr(text, want) != NULL && strstr(text, "; aborting") != NULL;
+		if (!found)
+			nanosleep(&tick, NULL);
+	}
+	kill(logger, SIGTERM);
+	waitpid(logger, NULL, 0);
+	report(end == 128 + SIGABRT && found,
+	       "system log, busybox syslogd: the line, as user.crit");
+	if (!found)
+		printf("  its file: %s\n", text);
+}
+
+static void system_log_cases(void)
+{
+	size_t i;
+	char what[200];
+	struct heard h;
+	int receiver = log_receiver(SOCK_DGRAM), end, whole, n, stream, peer;
+	char chunk[256];
+	const struct kind *closed = closed_stderr_kind();
+	if (receiver < 0) {
+		printf("FAIL: a receiver at /dev/log\n");
+		++failed;
+		return;
+	}
+	for (i = 0; i < sizeof kinds / sizeof kinds[0]; ++i) {
+		const struct kind *k = &kinds[i];
+		int expected = k->expect == ABSENT || k->expect == UNSEEN;
+		if (k->expect == WHOLE_OR_ABSENT || k->make == a_frozen_file)
+			continue;
+		end = run(k->make(k->arg), k->deed, -1, &h);
+		if (end == SKIPPED || end == -2)
+			continue;
+		n = logged(receiver, &whole);
+		snprintf(what, sizeof what, "system log, %s: %s", k->name,
+		         expected ? "the line, once" : "nothing");
+		report(end == 128 + SIGABRT && n == expected && whole, what);
+		if (n != expected)
+			printf("  %d datagrams\n", n);
+	}
+
+	/* A receiver that never reads: its queue full, the end comes as soon. */
+	memset(chunk, '.', sizeof chunk);
+	{
+		struct sockaddr_un at;
+		int sender = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+		memset(&at, 0, sizeof at);
+		at.sun_family = AF_UNIX;
+		strcpy(at.sun_path, "/dev/log");
+		while (sendto(sender, chunk, sizeof chunk, 0, (struct sockaddr *)&at, sizeof at) > 0) {
+		}
+		close(sender);
+	}
+	end = run(closed->make(closed->arg), closed->deed, -1, &h);
+	report(end == 128 + SIGABRT && run_ms < 1000,
+	       "system log, a receiver whose queue is full: the end as prompt");
+	close(receiver);
+
+	/* A logger on a stream socket: the line, once. */
+	stream = log_receiver(SOCK_STREAM);
+	end = run(closed->make(closed->arg), closed->deed, -1, &h);
+	peer = stream >= 0 ? accept(stream, NULL, NULL) : -1;
+	n = 0;
+	whole = 0;
+	if (peer >= 0) {
+		ssize_t r = recv(peer, what, sizeof what - 1, MSG_DONTWAIT);
+		n = r > 0;
+		whole = r > 0 && is_the_logged_line(what, (size_t)r, speaker);
+		close(peer);
+	}
+	report(end == 128 + SIGABRT && n == 1 && whole,
+	       "system log on a stream socket: the line, once");
+	close(stream);
+
+	/* No /dev/log at all. */
+	unlink("/dev/log");
+	end = run(closed->make(closed->arg), closed->deed, -1, &h);
+	report(end == 128 + SIGABRT && run_ms < 1000,
+	       "no system log: the end as prompt");
+
+	real_logger(closed);
+}
+
+static void system_log(void)
+{
+	int results[2] = {0, 0}, said[2];
+	pid_t test;
+	if (pipe(said) != 0)
+		return;
+	fflush(stdout);
+	test = fork();
+	if (test == 0) {
+		close(said[0]);
+		if (own_dev() != 0)
+			_exit(SKIPPED);
+		passed = failed = 0;
+		system_log_cases();
+		results[0] = passed;
+		results[1] = failed;
+		if (write(said[1], results, sizeof results) != sizeof results)
+			_exit(1);
+		_exit(0);
+	}
+	close(said[1]);
+	if (read(said[0], results, sizeof results) != sizeof results) {
+		int status;
+		waitpid(test, &status, 0);
+		if (WIFEXITED(status) && WEXITSTATUS(status) == SKIPPED)
+			printf("skipped: system log: no mount namespace with a /dev of its own can be made here\n");
+		else
+			report(0, "system log: the cases ran");
+	} else {
+		waitpid(test, NULL, 0);
+		passed += results[0];
+		failed += results[1];
+	}
+	close(said[0]);
+}
+
+/* A vfork child's line on a pipe that its parent reads only after reusing
+ * the stack the child ran on: the bytes read are the line, not the
+ * parent's. */
+static void __attribute__((noinline)) reuse_stack(void)
+{
+	volatile char used[16384];
+	size_t i;
+	for (i = 0; i < sizeof used; ++i)
+		used[i] = 'X';
+}
+
+static void vfork_child_on_a_pipe(void)
+{
+	pid_t test = fork();
+	if (test == 0) {
+		struct heard h;
+		int fds[2], status;
+		pid_t child;
+		if (pipe(fds) != 0)
+			_exit(2);
+		child = vfork();
+		if (child == 0) {
+			dup2(fds[1], STDERR_FILENO);
+			__chk_fail();
+		}
+		waitpid(child, &status, 0);
+		reuse_stack();
+		close(fds[1]);
+		memset(&h, 0, sizeof h);
+		speaker = child;
+		hear(&h, fds[0], 20, 0);
+		_exit(heard_as_expected(&h, PRESENT) ? 0 : 1);
+	}
+	report(end_of(test, 10) == 0,
+	       "a vfork child, stderr a pipe its parent reads after reusing the "
+	       "child's stack: the line whole");
+}
+
 int main(int argc, char **argv)
 {
 	int trials = argc > 1 ? atoi(argv[1]) : 1000;
-	line_len = (size_t)snprintf(line, sizeof line,
-	                            "ssp: %s: a checked call caught a buffer overflow; aborting\n",
+	line_len = (size_t)snprintf(line, sizeof line, "ssp: %s[",
 	                            program_invocation_short_name);
 	every_kind();
 	vfork_child();
+	vfork_child_on_a_pipe();
+#ifdef SSP_TEST_EMULATED
+	(void)system_log;
+	printf("skipped: system log, under emulation\n");
+#else
+	system_log();
+#endif
 #ifdef SSP_TEST_EMULATED
 	(void)trials;
 	(void)racing;

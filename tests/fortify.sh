@@ -68,7 +68,7 @@ check() {
 	[ "$out" = ok ] || { fail "$what: $(($4 - 1)) characters did not fit: $out"; return; }
 	out=$("${runner[@]}" "$2" "$3" "$4" 2>&1)
 	status=$?
-	if [ $status -ne 134 ] || ! grep -q "ssp: ${2##*/}: a checked call caught a buffer overflow" <<<"$out"; then
+	if [ $status -ne 134 ] || [[ $out != *"ssp: ${2##*/}["[0-9]*"]: __"*"printf_chk caught a buffer overflow"* ]]; then
 		fail "$what: $4 characters ended with status $status: $out"
 		return
 	fi

@@ -3,14 +3,16 @@
 // formatters and what they make of the formatter's result.
 //
 // This program links the routines' own objects and defines vsnprintf,
-// vsprintf, vswprintf and the library's hidden name of __chk_fail itself, so it sees
-// every call the routines make.  The formatters record the call, then either
-// format for real or return a chosen result; __chk_fail records the call and
-// jumps back to the test.
+// vsprintf, vswprintf and the library's hidden failure routine itself, so it
+// sees every call the routines make.  The formatters record the call, then either
+// format for real or return a chosen result; the failure routine records the
+// call, the routine it names, and jumps back to the test.
 
 #include <ssp/ssp.h>
 #include <ssp/stdio.h>
 #include <ssp/wchar.h>
+
+#include "../lib/libc/ssp/hidden.h"
 
 #include "capacities.h"
 #include "guarded_buffer.h"
@@ -55,6 +57,7 @@ struct Seen {
 	PassedList ap{};
 	int first_arg = 0;
 	int chk_fail_calls = 0;
+	int routine = -1; // the routine the failure names
 };
 
 Seen seen;
@@ -157,9 +160,10 @@ extern "C" int vswprintf(wchar_t *buf, std::size_t len, const wchar_t *fmt,
 	return real(buf, len, fmt, ap);
 }
 
-extern "C" void __ssp_chk_fail(void) noexcept
+extern "C" int __ssp_chk_fail_at(ssp_routine routine, const void *) noexcept
 {
 	++seen.chk_fail_calls;
+	seen.routine = routine;
 	std::longjmp(escape, 1);
 }
 
@@ -316,6 +320,8 @@ TEST_P(Result, ReturnedUnlessTheOutputAndItsNulDoNotFit)
 			EXPECT_EQ(seen.chk_fail_calls, c.fails ? 1 : 0);
 			if (!c.fails) {
 				EXPECT_EQ(out.rv, c.result);
+			} else {
+				EXPECT_EQ(seen.routine, variadic ? SSP_SPRINTF_CHK : SSP_VSPRINTF_CHK);
 			}
 		}
 	}
@@ -371,6 +377,7 @@ TEST_P(Bound, FailsWhenLenExceedsSlenElseFormatsAtLen)
 			EXPECT_EQ(seen.chk_fail_calls, c.fails ? 1 : 0);
 			if (c.fails) {
 				EXPECT_EQ(seen.calls, 0);
+				EXPECT_EQ(seen.routine, variadic ? SSP_SNPRINTF_CHK : SSP_VSNPRINTF_CHK);
 				continue;
 			}
 			EXPECT_EQ(out.rv, result);
@@ -459,12 +466,14 @@ class WideHandOver : public testing::TestWithParam<std::tuple<std::size_t, std::
 protected:
 	void TearDown() override { chosen_result.reset(); }
 
-	void ExpectOutcome(const Outcome &out, wchar_t *buf, const wchar_t *fmt)
+	void ExpectOutcome(const Outcome &out, wchar_t *buf, const wchar_t *fmt,
+	                   ssp_routine routine)
 	{
 		const auto [len, slen, result] = GetParam();
 		if (len > slen && slen <= kLargestWide) {
 			EXPECT_TRUE(out.failed);
 			EXPECT_EQ(seen.chk_fail_calls, 1);
+			EXPECT_EQ(seen.routine, routine);
 			EXPECT_EQ(seen.calls, 0);
 			return;
 		}
@@ -486,7 +495,7 @@ TEST_P(WideHandOver, VswprintfChkChecksThenHandsOn)
 	wchar_t buf[1];
 	const wchar_t fmt[] = L"%d";
 	const Outcome out = AttemptVW(buf, len, slen, fmt, kSentinel);
-	ExpectOutcome(out, buf, fmt);
+	ExpectOutcome(out, buf, fmt, SSP_VSWPRINTF_CHK);
 	if (!out.failed) {
 		EXPECT_TRUE(SameList(seen.ap, handed));
 	}
@@ -501,7 +510,7 @@ TEST_P(WideHandOver, SwprintfChkChecksThenHandsOn)
 	const Outcome out = Attempt([&, len = len, slen = slen] {
 		return __swprintf_chk(buf, len, -1, slen, fmt, kSentinel);
 	});
-	ExpectOutcome(out, buf, fmt);
+	ExpectOutcome(out, buf, fmt, SSP_SWPRINTF_CHK);
 }
 
 std::vector<std::size_t> WideEdges()

@@ -23,11 +23,14 @@ words() { sort -u | tr '\n' ' ' | sed 's/ $//'; }
 # Imports, less what position-independent code names of the target's own:
 # the GOT (PowerPC), the GP value (MIPS), and the stack guard's canary where
 # it is a variable of the C library's (ARM, RISC-V, MIPS), which only
-# chk_fail, with its line on the stack, reads.  Definitions, less i386's
-# hidden PC thunks.
+# chk_fail, with its line on the stack, reads; the copies that a compiler
+# makes of a loop (memcpy, memset), in the failure report's parts, which
+# copy and fill; the stack guard's failure under the name it has where the
+# PIC register is a callee's to set (__stack_chk_fail_local: i386,
+# PowerPC).  Definitions, less i386's hidden PC thunks.
 imports() {
-	"$nm" -u "$1" | awk '{print $NF}' |
-		grep -vxE '_GLOBAL_OFFSET_TABLE_|_gp_disp|__stack_chk_guard' | words
+	"$nm" -u "$1" | awk '{print $NF}' | sed 's/^__stack_chk_fail_local$/__stack_chk_fail/' |
+		grep -vxE '_GLOBAL_OFFSET_TABLE_|_gp_disp|__stack_chk_guard|memcpy|memset' | words
 }
 exports() { "$nm" -g --defined-only "$1" | awk '{print $NF}' | grep -v '^__x86\.get_pc_thunk' | words; }
 
@@ -44,8 +47,8 @@ ident() { "$readelf" -p .comment "$1" | grep -Eo '\$Id(: [0-9a-f]{40} )?\$'; }
 objects=$(mktemp -d)
 trap 'rm -rf "$objects"' EXIT
 (cd "$objects" && "$ar" x "$static")
-expect "libssp.a holds one object per routine" \
-	"chk_fail.cpp.o snprintf_chk.cpp.o sprintf_chk.cpp.o swprintf_chk.cpp.o vsnprintf_chk.cpp.o vsprintf_chk.cpp.o vswprintf_chk.cpp.o" \
+expect "libssp.a holds one object per routine, and the failure report's two parts" \
+	"chk_fail.cpp.o chk_fail_delivery.cpp.o chk_fail_report.cpp.o snprintf_chk.cpp.o sprintf_chk.cpp.o swprintf_chk.cpp.o vsnprintf_chk.cpp.o vsprintf_chk.cpp.o vswprintf_chk.cpp.o" \
 	"$(ls "$objects" | words)"
 
 # Each object: what it defines (its routine and the hidden name the other
@@ -56,24 +59,28 @@ while read -r object defines imports; do
 	expect "$object defines only ${defines//,/ and }" "${defines//,/ }" "$(exports "$o")"
 	expect "$object imports only ${imports//,/ }" "${imports//,/ }" "$(imports "$o")"
 	expect "$object carries its identification string" "1" "$(ident "$o" | wc -l)"
-	[ "$object" = chk_fail ] && continue # its message is read-only data
+	# The failure report's words are read-only data, its buffers on the stack
+	# guarded.
+	[[ $object == chk_fail* ]] && continue
 	expect "$object has no static data" "" "$(data_sections "$o")"
 	expect "$object carries no stack guard" "" \
 		"$("$nm" "$o" | grep -o '__stack_chk[a-z_]*' | words)"
 done <<'TABLE'
-sprintf_chk    __sprintf_chk                        __ssp_vsprintf_chk
-vsprintf_chk   __ssp_vsprintf_chk,__vsprintf_chk    __ssp_chk_fail,vsnprintf,vsprintf
-snprintf_chk   __snprintf_chk                       __ssp_vsnprintf_chk
-vsnprintf_chk  __ssp_vsnprintf_chk,__vsnprintf_chk  __ssp_chk_fail,vsnprintf
-swprintf_chk   __swprintf_chk                       __ssp_vswprintf_chk
-vswprintf_chk  __ssp_vswprintf_chk,__vswprintf_chk  __ssp_chk_fail,vswprintf
-chk_fail       __chk_fail,__ssp_chk_fail            _exit,fstat,open,program_invocation_short_name,send,sigdelset,sigfillset,signal,sigprocmask,syscall,vmsplice,write
+sprintf_chk    __sprintf_chk                        __ssp_chk_fail_at,vsnprintf,vsprintf
+vsprintf_chk   __vsprintf_chk                       __ssp_chk_fail_at,vsnprintf,vsprintf
+snprintf_chk   __snprintf_chk                       __ssp_chk_fail_at,vsnprintf
+vsnprintf_chk  __vsnprintf_chk                      __ssp_chk_fail_at,vsnprintf
+swprintf_chk   __swprintf_chk                       __ssp_chk_fail_at,vswprintf
+vswprintf_chk  __vswprintf_chk                      __ssp_chk_fail_at,vswprintf
+chk_fail       __chk_fail,__ssp_chk_fail_at         __ssp_report_line,__ssp_report_to_log,__ssp_report_to_stderr,_exit,sigdelset,sigfillset,signal,sigprocmask,syscall
+chk_fail_report __ssp_report_line                   __stack_chk_fail,close,open,program_invocation_short_name,read,syscall
+chk_fail_delivery __ssp_report_to_log,__ssp_report_to_stderr __errno_location,__stack_chk_fail,_exit,alarm,close,connect,fstat,getsockopt,ioctl,mmap,munmap,nanosleep,open,send,sigaddset,sigemptyset,signal,sigprocmask,socket,syscall,vmsplice,waitpid,write
 TABLE
 
 # libssp.a's public names are weak, so that a program with it may define one
 # itself; the hidden names the routines call each other by are not.
 expect "libssp.a's public names are weak, the hidden ones not" \
-	"W:__chk_fail W:__snprintf_chk W:__sprintf_chk W:__swprintf_chk W:__vsnprintf_chk W:__vsprintf_chk W:__vswprintf_chk T:__ssp_chk_fail T:__ssp_vsnprintf_chk T:__ssp_vsprintf_chk T:__ssp_vswprintf_chk" \
+	"W:__chk_fail W:__snprintf_chk W:__sprintf_chk W:__swprintf_chk W:__vsnprintf_chk W:__vsprintf_chk W:__vswprintf_chk T:__ssp_chk_fail_at T:__ssp_report_line T:__ssp_report_to_log T:__ssp_report_to_stderr" \
 	"$("$nm" -g --defined-only "$static" 2>/dev/null | awk 'NF == 3 && $3 !~ /^__x86\.get_pc_thunk/ {print $2 ":" $3}' | sort -t: -k1,1r -k2 | tr '\n' ' ' | sed 's/ $//')"
 
 dynamic=$("$readelf" -dW "$shared")

@@ -168,7 +168,7 @@ run_fixture() { # WHAT EXE [fortified]
 	[ "$out" = "$plain_out" ] || { fail "$1: output differs from the plain build's: $out"; return; }
 	out=$("$2" 'far too long' 2>&1)
 	status=$?
-	if [ $status -ne 134 ] || ! grep -q "^ssp: ${2##*/}: a checked call caught a buffer overflow" <<<"$out"; then
+	if [ $status -ne 134 ] || [[ $out != *"ssp: ${2##*/}["[0-9]*"]: __"*"printf_chk caught a buffer overflow"* ]]; then
 		fail "$1: an overflow ended with status $status: $out"
 		return
 	fi

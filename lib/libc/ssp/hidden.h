@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // hidden.h: the names under which the library's routines call one another.
 //
-// A routine that another one calls has a hidden alias, bound to the
-// library's own definition when libssp.so or a program with libssp.a is
-// linked: the call costs no PLT hop, and no other object can take it, neither
-// the C library's routines of the same public names nor a program's own.
+// What one routine calls of another is hidden, bound to the library's own
+// definition when libssp.so or a program with libssp.a is linked: the call
+// costs no PLT hop, and no other object can take it, neither the C
+// library's routines of the same public names nor a program's own.
 #ifndef SSP_HIDDEN_H
 #define SSP_HIDDEN_H
 
@@ -12,14 +12,25 @@
 #include <ssp/stdio.h>
 #include <ssp/wchar.h>
 
+// The checked routine that caught an overflow, for the failure line.
+enum ssp_routine : unsigned char {
+	SSP_NO_ROUTINE, // the program called __chk_fail itself
+	SSP_SPRINTF_CHK,
+	SSP_VSPRINTF_CHK,
+	SSP_SNPRINTF_CHK,
+	SSP_VSNPRINTF_CHK,
+	SSP_SWPRINTF_CHK,
+	SSP_VSWPRINTF_CHK,
+};
+
 extern "C" {
-[[noreturn]] decltype(__chk_fail) __ssp_chk_fail
-	__attribute__((__visibility__("hidden")));
-decltype(__vsprintf_chk) __ssp_vsprintf_chk
-	__attribute__((__visibility__("hidden")));
-decltype(__vsnprintf_chk) __ssp_vsnprintf_chk
-	__attribute__((__visibility__("hidden")));
-decltype(__vswprintf_chk) __ssp_vswprintf_chk
+// Where a checked routine that caught an overflow ends: __chk_fail's own
+// body, naming the routine and its call site, the return address it was
+// entered with.  It never returns; its type lets a routine that has no
+// frame left to keep jump to it in place of returning ("return
+// __ssp_chk_fail_at(routine, nullptr);", compiled as a tail call), which then
+// leaves that return address as the call's own: a null site.
+int __ssp_chk_fail_at(ssp_routine routine, const void *site) noexcept
 	__attribute__((__visibility__("hidden")));
 }
 
@@ -32,9 +43,5 @@ decltype(__vswprintf_chk) __ssp_vswprintf_chk
 #else
 #define SSP_PUBLIC extern "C"
 #endif
-
-// After a routine's definition: makes alias its hidden second name.
-#define SSP_HIDDEN_ALIAS(routine, alias) \
-	extern "C" decltype(routine) alias __attribute__((__alias__(#routine)))
 
 #endif

@@ -1,20 +1,18 @@
 // SPDX-License-Identifier: MIT
 // swprintf_chk.cpp: __swprintf_chk, swprintf into a buffer of known capacity.
 
-#include "hidden.h"
-
-#include <stdarg.h>
+#include "checked.h"
 
 __asm__(".ident \"$Id$\"");
 
-// __vswprintf_chk on the variadic arguments.
-SSP_PUBLIC int __swprintf_chk(wchar_t *buf, size_t len, int flags,
-                              size_t slen, const wchar_t *fmt,
-                              ...) noexcept
+// __vswprintf_chk's check on the variadic arguments, made here.
+SSP_PUBLIC int __swprintf_chk(wchar_t *buf, size_t len,
+                              [[maybe_unused]] int flags, size_t slen,
+                              const wchar_t *fmt, ...) noexcept
 {
 	va_list ap;
 	va_start(ap, fmt);
-	int rv = __ssp_vswprintf_chk(buf, len, flags, slen, fmt, ap);
+	int rv = CheckedVswprintf<SSP_SWPRINTF_CHK, true>(buf, len, slen, fmt, ap);
 	va_end(ap);
 	return rv;
 }

@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: MIT
+// chk_fail_delivery.cpp: where __chk_fail's line goes: standard error, whole
+// or not at all and never blocking, whatever kind of file it is; else the
+// system log.
+
+#include "chk_fail_report.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <sys/uio.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#ifndef SIOCOUTQ
+#define SIOCOUTQ TIOCOUTQ
+#endif
+
+__asm__(".ident \"$Id$\"");
+
+namespace {
+
+// A private description of standard error's file, non-blocking, its flags
+// its own; -1 where /proc is not there or the file's permissions refuse it
+// (a terminal of another user's, after a change of credentials).
+int Reopened()
+{
+	return open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+bool Whole(ssize_t written, size_t len)
+{
+	return written >= 0 && static_cast<size_t>(written) == len;
+}
+
+// A pipe: vmsplice from a page of its own, which no other process or thread
+// can reuse before the reader takes the reference the pipe holds (this
+// process's stack is its parent's in a vfork child); one page, at most
+// PIPE_BUF bytes, goes in whole or fails.  Where vmsplice is refused (a
+// sandbox) or no page can be had, a private description takes a write of at
+// most PIPE_BUF bytes whole or not at all.
+bool ToPipe(const char *line, size_t len)
+{
+	void *page = mmap(nullptr, kLineSize, PROT_READ | PROT_WRITE,
+	                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	if (page != MAP_FAILED) {
+		char *copy = static_cast<char *>(page);
+		for (size_t i = 0; i < len; ++i)
+			copy[i] = line[i];
+		iovec iov = {copy, len};
+		ssize_t r = vmsplice(STDERR_FILENO, &iov, 1, SPLICE_F_NONBLOCK);
+		int error = errno;
+		munmap(page, kLineSize);
+		if (r >= 0 || (error != EPERM && error != ENOSYS && error != EINVAL))
+			return Whole(r, len);
+	}
+	int fd = Reopened();
+	bool taken = fd >= 0 && Whole(write(fd, line, len), len);
+	if (fd >= 0)
+		close(fd);
+	return taken;
+}
+
+// A socket: a datagram or sequenced one takes a message whole or not at all,
+// and so does a Unix stream socket, in one buffer for a line this short.  A
+// TCP stream may take a part where the room runs out: the line goes only
+// where what the kernel still holds (SIOCOUTQ) and the line take at most a
+// quarter of the send buffer (SO_SNDBUF, which counts each buffer's own
+// overhead too), which another writer racing for the room could still take.
+bool ToSocket(const char *line, size_t len)
+{
+	int type = 0, domain = 0, sndbuf = 0, queued = 0;
+	socklen_t size = sizeof type;
+	if (getsockopt(STDERR_FILENO, SOL_SOCKET, SO_TYPE, &type, &size) != 0)
+		return false;
+	size = sizeof domain;
+	getsockopt(STDERR_FILENO, SOL_SOCKET, SO_DOMAIN, &domain, &size);
+	if (type == SOCK_STREAM && domain != AF_UNIX) {
+		size = sizeof sndbuf;
+		if (getsockopt(STDERR_FILENO, SOL_SOCKET, SO_SNDBUF, &sndbuf, &size) != 0 ||
+		    ioctl(STDERR_FILENO, SIOCOUTQ, &queued) != 0 ||
+		    static_cast<size_t>(queued) + len > static_cast<size_t>(sndbuf) / 4)
+			return false;
+	}
+	return Whole(send(STDERR_FILENO, line, len, MSG_DONTWAIT | MSG_NOSIGNAL), len);
+}
+
+// Where no call can write without blocking: a process of its own writes the
+// line in this one's stead, with a plain write, and ends; this one waits for
+// it a moment (250 ms), so that where the write does not block the line is
+// there before the end.  The helper holds standard error and a copy of this
+// process's memory until its write returns, or until its alarm ends it ten
+// seconds on (a write the kernel does not interrupt, on a frozen
+// filesystem, returns when the filesystem thaws).  Whether the helper
+// wrote it by then, or, where no process can be made, fallback's choice.
+bool ByHelper(const char *line, size_t len, bool (*fallback)(const char *, size_t))
+{
+#ifdef __s390x__
+	long pid = syscall(SYS_clone, 0, SIGCHLD);
+#else
+	long pid = syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0);
+#endif
+	if (pid == 0) {
+		sigset_t alarm;
+		sigemptyset(&alarm);
+		sigaddset(&alarm, SIGALRM);
+		signal(SIGALRM, SIG_DFL);
+		sigprocmask(SIG_UNBLOCK, &alarm, nullptr);
+		::alarm(10);
+		_exit(Whole(write(STDERR_FILENO, line, len), len) ? 0 : 1);
+	}
+	if (pid < 0)
+		return fallback(line, len);
+	const timespec tick = {0, 2000000};
+	for (int waited = 0; waited < 125; ++waited) {
+		int status;
+		pid_t r = waitpid(static_cast<pid_t>(pid), &status, WNOHANG | __WALL);
+		if (r == pid)
+			return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+		if (r < 0) // reaped already: SIGCHLD ignored
+			return true;
+		nanosleep(&tick, nullptr);
+	}
+	return false;
+}
+
+// A regular file: a write blocks where the filesystem is frozen, or a
+// network or FUSE one is stuck, and nothing tells beforehand: RWF_NOWAIT
+// blocks just the same on a frozen ext4 (and ext4 and tmpfs refuse it for
+// a buffered write anyway), so the helper writes; where no helper can be
+// made, a plain write, as always (in a sandbox that denies fork, on a frozen
+// filesystem, it blocks).
+bool ToFile(const char *line, size_t len)
+{
+	return ByHelper(line, len, [](const char *line, size_t len) {
+		return Whole(write(STDERR_FILENO, line, len), len);
+	});
+}
+
+// A terminal or other device: a private non-blocking description; where
+// none can be had, the helper.  /dev/null takes nothing.
+bool ToDevice(const struct stat &st, const char *line, size_t len)
+{
+	if (st.st_rdev == makedev(1, 3))
+		return false;
+	int fd = Reopened();
+	if (fd < 0)
+		return ByHelper(line, len, [](const char *, size_t) { return false; });
+	bool taken = Whole(write(fd, line, len), len);
+	close(fd);
+	return taken;
+}
+
+} // namespace
+
+// One call for the whole line, which must never block: others may fill
+// standard error's pipe, terminal or socket at any moment, so a test
+// beforehand would race them.  The flags of the open file description,
+// shared with other processes, stay as they are.  A closed descriptor, or
+// any other kind, takes nothing; a broken pipe neither, its SIGPIPE blocked.
+bool __ssp_report_to_stderr(const char *line, size_t len) noexcept
+{
+	struct stat st;
+	if (fstat(STDERR_FILENO, &st) != 0)
+		return false;
+	if (S_ISFIFO(st.st_mode))
+		return ToPipe(line, len);
+	if (S_ISSOCK(st.st_mode))
+		return ToSocket(line, len);
+	if (S_ISCHR(st.st_mode))
+		return ToDevice(st, line, len);
+	if (S_ISREG(st.st_mode))
+		return ToFile(line, len);
+	return false;
+}
+
+// "<PRI>NAME[PID]: ..." (the line without its "ssp: " and its newline), as
+// one datagram to /dev/log, or on a stream socket where that is what the
+// logger made, without waiting for room or for the logger.  PRI is
+// LOG_USER | LOG_CRIT, 8 + 2: a program that may be under attack ends.
+void __ssp_report_to_log(const char *line, size_t len) noexcept
+{
+	char message[kLineSize + 4] = "<10>";
+	size_t n = 4;
+	for (size_t i = 5; i + 1 < len; ++i)
+		message[n++] = line[i];
+	sockaddr_un log = {};
+	log.sun_family = AF_UNIX;
+	for (size_t i = 0; i < sizeof "/dev/log"; ++i)
+		log.sun_path[i] = "/dev/log"[i];
+	const int types[] = {SOCK_DGRAM, SOCK_STREAM};
+	for (int type : types) {
+		int fd = socket(AF_UNIX, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+		if (fd < 0)
+			return;
+		bool sent = connect(fd, reinterpret_cast<sockaddr *>(&log), sizeof log) == 0 &&
+		            send(fd, message, n, MSG_DONTWAIT | MSG_NOSIGNAL) >= 0;
+		int error = errno;
+		close(fd);
+		if (sent || error != EPROTOTYPE)
+			return;
+	}
+}

@@ -47,7 +47,8 @@ count() {
 # The budgets of each toolchain: the counts measured, which are the floor of
 # what it makes of the code.  The unchecked road is the sprintf pair's, and
 # the swprintf pair's where a bound above an unknown capacity takes the
-# second test; fails counts up to the call (or the jump) to the failure routine.  A
+# second test; fails counts up to the call (or the jump) to the failure
+# routine.  A
 # variadic routine makes its pair's check itself, in its own frame, so that
 # a failure names it and its caller: its count is the whole road's (it was
 # its building of the list and its call of the va_list form, whose own count
@@ -60,74 +61,72 @@ vsprintf   fits 14  unchecked 5  negative 14  fails 16
 sprintf    fits 26  unchecked 21 negative 26  fails 26
 vsnprintf  fits 5   negative 5   fails 5
 snprintf   fits 17  negative 17  fails 15
-swprintf   fits 0  unchecked 0  negative 0  fails 0
-vswprintf  fits 0  unchecked 0  negative 0  fails 0
-swprintf   fits 17  unchecked 17  negative 17  fails 15
-vswprintf  fits 9   unchecked 12  negative 9   fails 11
+swprintf   fits 17  unchecked 19 negative 17  fails 18
+vswprintf  fits 6   unchecked 8  negative 6   fails 10
 TABLE
 	Clang-x86_64) cat <<'TABLE' ;;
 vsprintf   fits 13  unchecked 7  negative 13  fails 15
 sprintf    fits 26  unchecked 20 negative 26  fails 26
 vsnprintf  fits 5   negative 5   fails 5
 snprintf   fits 17  negative 17  fails 15
-swprintf   fits 0  unchecked 0  negative 0  fails 0
-vswprintf  fits 0  unchecked 0  negative 0  fails 0
+swprintf   fits 17  unchecked 19 negative 17  fails 17
+vswprintf  fits 5   unchecked 7  negative 5   fails 7
 TABLE
 	GNU-powerpc) cat <<'TABLE' ;;
 vsprintf   fits 27  unchecked 24 negative 27  fails 32
 sprintf    fits 40  unchecked 38 negative 40  fails 41
 vsnprintf  fits 21  negative 21  fails 20
 snprintf   fits 33  negative 33  fails 29
-swprintf   fits 0  unchecked 0  negative 0  fails 0
-vswprintf  fits 0  unchecked 0  negative 0  fails 0
+swprintf   fits 33  unchecked 35 negative 33  fails 32
+vswprintf  fits 22  unchecked 24 negative 22  fails 25
 TABLE
 	GNU-aarch64) cat <<'TABLE' ;;
 vsprintf   fits 18  unchecked 17 negative 18  fails 20
 sprintf    fits 36  unchecked 34 negative 36  fails 38
 vsnprintf  fits 13  negative 13  fails 5
 snprintf   fits 30  negative 30  fails 26
-swprintf   fits 0  unchecked 0  negative 0  fails 0
-vswprintf  fits 0  unchecked 0  negative 0  fails 0
+swprintf   fits 30  unchecked 32 negative 30  fails 28
+vswprintf  fits 13  unchecked 15 negative 13  fails 8
 TABLE
 	GNU-arm) cat <<'TABLE' ;;
 vsprintf   fits 10  unchecked 7  negative 10  fails 13
 sprintf    fits 17  unchecked 13 negative 17  fails 16
 vsnprintf  fits 6   negative 6   fails 8
 snprintf   fits 10  negative 10  fails 9
-swprintf   fits 0  unchecked 0  negative 0  fails 0
-vswprintf  fits 0  unchecked 0  negative 0  fails 0
+swprintf   fits 10  unchecked 12 negative 10  fails 11
+vswprintf  fits 4   unchecked 6  negative 4   fails 9
 TABLE
 	GNU-i686) cat <<'TABLE' ;;
 vsprintf   fits 23  unchecked 17 negative 23  fails 25
 sprintf    fits 23  unchecked 21 negative 23  fails 23
 vsnprintf  fits 17  negative 17  fails 15
 snprintf   fits 15  negative 15  fails 10
-swprintf   fits 0  unchecked 0  negative 0  fails 0
-vswprintf  fits 0  unchecked 0  negative 0  fails 0
+swprintf   fits 18  unchecked 20 negative 18  fails 15
+vswprintf  fits 20  unchecked 22 negative 20  fails 20
 TABLE
 	GNU-s390x) cat <<'TABLE' ;;
 vsprintf   fits 13  unchecked 9  negative 13  fails 15
 sprintf    fits 25  unchecked 20 negative 25  fails 25
 vsnprintf  fits 6   negative 6   fails 7
 snprintf   fits 20  negative 20  fails 17
-swprintf   fits 0  unchecked 0  negative 0  fails 0
-vswprintf  fits 0  unchecked 0  negative 0  fails 0
+swprintf   fits 20  unchecked 23 negative 20  fails 21
+vswprintf  fits 6   unchecked 9  negative 6   fails 11
 TABLE
 	GNU-riscv64) cat <<'TABLE' ;;
 vsprintf   fits 15  unchecked 5  negative 15  fails 17
 sprintf    fits 24  unchecked 19 negative 24  fails 22
 vsnprintf  fits 4   negative 4   fails 4
 snprintf   fits 14  negative 14  fails 11
-swprintf   fits 0  unchecked 0  negative 0  fails 0
-vswprintf  fits 0  unchecked 0  negative 0  fails 0
+swprintf   fits 14  unchecked 16 negative 14  fails 14
+vswprintf  fits 5   unchecked 7  negative 5   fails 9
 TABLE
 	GNU-mips) cat <<'TABLE' ;;
 vsprintf   fits 23  unchecked 16 negative 23  fails 26
 sprintf    fits 27  unchecked 20 negative 27  fails 26
 vsnprintf  fits 10  negative 10  fails 11
 snprintf   fits 17  negative 17  fails 14
-swprintf   fits 0  unchecked 0  negative 0  fails 0
-vswprintf  fits 0  unchecked 0  negative 0  fails 0
+swprintf   fits 17  unchecked 20 negative 17  fails 16
+vswprintf  fits 11  unchecked 14 negative 11  fails 14
 TABLE
 	*) # No budgets: every road is counted against 0, and fails.
 		cat <<'TABLE' ;;
@@ -135,8 +134,6 @@ vsprintf   fits 0  unchecked 0  negative 0  fails 0
 sprintf    fits 0  unchecked 0  negative 0  fails 0
 vsnprintf  fits 0  negative 0  fails 0
 snprintf   fits 0  negative 0  fails 0
-swprintf   fits 0  unchecked 0  negative 0  fails 0
-vswprintf  fits 0  unchecked 0  negative 0  fails 0
 swprintf   fits 0  unchecked 0  negative 0  fails 0
 vswprintf  fits 0  unchecked 0  negative 0  fails 0
 TABLE

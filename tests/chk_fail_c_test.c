@@ -843,7 +843,7 @@ static void system_log_cases(void)
 	char what[200];
 	struct heard h;
 	int receiver = log_receiver(SOCK_DGRAM), end, whole, n, stream, peer;
-	char chunk[256];
+	char chunk[256], line[1024];
 	const struct kind *closed = closed_stderr_kind();
 	if (receiver < 0) {
 		printf("FAIL: a receiver at /dev/log\n");
@@ -890,9 +890,9 @@ static void system_log_cases(void)
 	n = 0;
 	whole = 0;
 	if (peer >= 0) {
-		ssize_t r = recv(peer, what, sizeof what - 1, MSG_DONTWAIT);
+		ssize_t r = recv(peer, line, sizeof line, MSG_DONTWAIT);
 		n = r > 0;
-		whole = r > 0 && is_the_logged_line(what, (size_t)r, speaker);
+		whole = r > 0 && is_the_logged_line(line, (size_t)r, speaker);
 		close(peer);
 	}
 	report(end == 128 + SIGABRT && n == 1 && whole,

@@ -94,7 +94,7 @@ for linkage in shared static; do
 			module=$dir/main
 			[ "$where" = lib ] && module=$dir/liblinked.so
 			[ "$where" = dlopen ] && module=$dir/libloaded.so
-			for routine in sprintf vsprintf snprintf vsnprintf chk_fail; do
+			for routine in sprintf vsprintf snprintf vsnprintf swprintf vswprintf chk_fail; do
 				check "$label, ${kind/fixed/fixed-address} program, $where, $routine" \
 					"$dir" "$routine" "$where" "$module"
 			done

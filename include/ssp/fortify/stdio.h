@@ -17,6 +17,6 @@
 #ifdef __clang__
 #pragma clang diagnostic pop
 #endif
-#if defined(_FORTIFY_SOURCE) && _FORTIFY_SOURCE > 0 && defined(__OPTIMIZE__)
+#if defined(_FORTIFY_SOURCE) && _FORTIFY_SOURCE + 0 > 0 && defined(__OPTIMIZE__)
 #include "../bits/stdio.h"
 #endif

@@ -9,6 +9,9 @@
  * at all.  (GCC alone reports #include_next as an extension under
  * -pedantic -Wsystem-headers, with no option that silences it.)
  */
+/* A system header also where it is found by -I (the GCC specs do so when
+ * preprocessing alone). */
+#pragma GCC system_header
 #ifdef __clang__
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wgnu-include-next"

@@ -131,6 +131,7 @@ int f(va_list ap) { static_assert(noexcept(vsprintf((char *)0, \"x\", ap)), \"\"
 int g(va_list ap) { static_assert(noexcept(vsnprintf((char *)0, 0, \"x\", ap)), \"\"); return 0; }"
 	"-Wsystem-headers|c|$every_c -Wsystem-headers|$uses"
 	"-Wsystem-headers|c++|$every_cxx -Wsystem-headers|$uses"
+	"-Weverything -Wsystem-headers (Clang's)|c c++|-Weverything -Wsystem-headers|$uses"
 	"-D_FORTIFY_SOURCE empty|c c++|-Wall -D_FORTIFY_SOURCE=|$uses"
 	"-D_FORTIFY_SOURCE=x|c c++|-Wall -D_FORTIFY_SOURCE=x|$uses"
 	"an overflowing format with conversions|c c++|-Wall|char g[4];

@@ -15,6 +15,14 @@
 
 #include "cdefs.h"
 
+/* No warning of its own, beyond the C library's: noexcept, say, is no news to
+ * Clang's -Wc++98-compat, nor its GCC-compatible attributes to -Wgcc-compat. */
+#ifdef __clang__
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wc++98-compat"
+#pragma clang diagnostic ignored "-Wgcc-compat"
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -114,11 +122,6 @@ int __vsnprintf_chk(char *__ssp_restrict __buf, __ssp_size_t __len, int __flags,
 #define __ssp_as_libc(call) noexcept(noexcept(call))
 #else
 #define __ssp_as_libc(call)
-#endif
-
-#ifdef __clang__
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wgcc-compat"
 #endif
 
 #ifdef __ssp_defines_stdio
@@ -289,10 +292,10 @@ int vsnprintf(char *__ssp_restrict, __ssp_size_t, const char *__ssp_restrict,
 #endif
 #endif
 #endif /* __ssp_overloads_stdio */
+#endif /* __ssp_routes_stdio */
 
 #ifdef __clang__
 #pragma clang diagnostic pop
 #endif
-#endif /* __ssp_routes_stdio */
 
 #endif /* __ssp_bits_stdio_h */

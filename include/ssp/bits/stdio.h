@@ -115,15 +115,6 @@ int __vsnprintf_chk(char *__ssp_restrict __buf, __ssp_size_t __len, int __flags,
 #define __ssp_bos(p) __builtin_object_size(p, _FORTIFY_SOURCE > 1)
 #endif
 
-/* In C++ an overload has the exception specification of the C library's
- * declaration, which a program may test with noexcept(); a definition of the
- * C library's function keeps the one declared. */
-#if defined(__cplusplus) && __cplusplus >= 201103L
-#define __ssp_as_libc(call) noexcept(noexcept(call))
-#else
-#define __ssp_as_libc(call)
-#endif
-
 #ifdef __ssp_defines_stdio
 /* Definitions of the C library's functions themselves, always inlined and
  * never emitted, so that the size is taken where the call is.  (Under Clang

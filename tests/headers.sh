@@ -5,7 +5,8 @@
 # C standard from C99 and every C++ standard from C++11, with GCC and Clang,
 # warnings as errors.  Beside <stdio.h>, the four formatters are used as
 # programs use them: called, called through members and qualified names of
-# other things called the same, redeclared, and taken the address of.
+# other things called the same, redeclared, and taken the address of, and
+# in C++ they are noexcept as glibc declares them.
 # Then a table of compile cases, in C and C++ at levels 1 to 3: each
 # compiles, fails and warns with ssp/fortify/ first exactly as without it.
 #
@@ -55,6 +56,14 @@ int std_calls(const char *f, va_list ap)
 	return std::sprintf(b, "%d", 1) + std::snprintf(b, sizeof b, "%d", 2) +
 	       std::vsprintf(b, f, ap) + std::vsnprintf(b, sizeof b, f, ap);
 }
+#if __cplusplus >= 201103L && defined(__GLIBC__)
+/* As glibc declares them. */
+extern char nb[4];
+extern va_list nap;
+static_assert(noexcept(sprintf(nb, "x")) && noexcept(snprintf(nb, 4, "x")) &&
+              noexcept(std::vsprintf(nb, "x", nap)) && noexcept(std::vsnprintf(nb, 4, "x", nap)),
+              "noexcept");
+#endif
 namespace mylib { int vsprintf(char *, const char *, va_list); }
 struct w { int vsprintf(char *, const char *, va_list); };
 int qualified(w &o, char *b, const char *f, va_list ap) { return mylib::vsprintf(b, f, ap) + o.vsprintf(b, f, ap); }

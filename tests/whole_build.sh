@@ -260,12 +260,14 @@ fi
 # expected.  musl-gcc's specs put musl's headers ahead of every -isystem
 # when preprocessing alone, and only -I comes before them.
 printf '#include <stdio.h>\nint main(int argc, char **argv)\n{\n\tchar buf[8];\n\tsprintf(buf, "%%s", argv[argc - 1]);\n\treturn puts(buf) < 0;\n}\n' >"$work/ovf.c"
-if [ "$libc" = musl ]; then cc=musl-gcc; else cc=gcc; fi
-separate_routes=("specs|fortified|-specs=$libdir/ssp/ssp-fortify.specs"
-	"-I|fortified|-I$prefix/include/ssp/fortify ${fortify_libs[*]}"
-	"pkg-config|$([ "$libc" = musl ] && echo bypassed || echo fortified)|${fortify_cflags[*]} ${fortify_libs[*]}")
+# ROUTE|EXPECTED|COMPILER|FLAGS
+if [ "$libc" = musl ]; then gcc=musl-gcc; else gcc=gcc; fi
+separate_routes=("specs|fortified|$gcc|-specs=$libdir/ssp/ssp-fortify.specs"
+	"-I|fortified|$gcc|-I$prefix/include/ssp/fortify ${fortify_libs[*]}"
+	"pkg-config|$([ "$libc" = musl ] && echo bypassed || echo fortified)|$gcc|${fortify_cflags[*]} ${fortify_libs[*]}")
+[ "$libc" = glibc ] && separate_routes+=("Clang configuration|fortified|clang|--config $libdir/ssp/ssp-fortify.cfg")
 for route in "${separate_routes[@]}"; do
-	IFS='|' read -r name expected flags <<<"$route"
+	IFS='|' read -r name expected cc flags <<<"$route"
 	read -r -a flags <<<"$flags"
 	for mode in save-temps E; do
 		for level in 1 2 3; do

@@ -170,7 +170,7 @@ for case in "${compile_cases[@]}"; do
 		printf '#include <stdarg.h>\n#include <stddef.h>\n#include <stdio.h>\n%s\n' "$source" >"$tu"
 		for cc in "${table_compilers[@]}"; do
 			compiler=$cc
-			if [ $lang = c++ ]; then # musl-gcc compiles C++ as it is
+			if [ "$lang" = c++ ]; then # musl-gcc compiles C++ as it is
 				[ "$cc" = gcc ] && compiler=g++
 				compiler=${compiler/clang /clang++ }
 				[ "$compiler" = clang ] && compiler=clang++
@@ -178,8 +178,8 @@ for case in "${compile_cases[@]}"; do
 			levels="1 2 3"
 			case $flags in *-D_FORTIFY_SOURCE=*) levels=given ;; esac
 			for level in $levels; do
-				all=(-x $lang -O2 -S -o /dev/null)
-				[ $level = given ] || all+=(-D_FORTIFY_SOURCE=$level)
+				all=(-x "$lang" -O2 -S -o /dev/null)
+				[ "$level" = given ] || all+=("-D_FORTIFY_SOURCE=$level")
 				# shellcheck disable=SC2206
 				all+=($flags)
 				runs=$((runs + 1))
@@ -202,9 +202,9 @@ for case in "${compile_cases[@]}"; do
 						[[ "$libc:${command[0]}:$lang" =~ ${difference#*|*|*|} ]] &&
 						{ kind=$dkind line=$dline; }
 				done
-				if [ $kind != same ]; then
+				if [ "$kind" != same ]; then
 					differing=$work/plain.d
-					[ $kind = adds ] && differing=$work/with.d
+					[ "$kind" = adds ] && differing=$work/with.d
 					grep -Eq "$line" "$differing" || { echo "FAIL: $what: the directory no longer $kind '$line'"; failures=$((failures + 1)); }
 					grep -Ev "$line" "$differing" >"$work/kept.d"
 					mv "$work/kept.d" "$differing"

@@ -261,20 +261,21 @@ fi
 # when preprocessing alone, and only -I comes before them.
 printf '#include <stdio.h>\nint main(int argc, char **argv)\n{\n\tchar buf[8];\n\tsprintf(buf, "%%s", argv[argc - 1]);\n\treturn puts(buf) < 0;\n}\n' >"$work/ovf.c"
 # ROUTE|EXPECTED|COMPILER|FLAGS
-if [ "$libc" = musl ]; then gcc=musl-gcc; else gcc=gcc; fi
-separate_routes=("specs|fortified|$gcc|-specs=$libdir/ssp/ssp-fortify.specs"
-	"-I|fortified|$gcc|-I$prefix/include/ssp/fortify ${fortify_libs[*]}"
-	"pkg-config|$([ "$libc" = musl ] && echo bypassed || echo fortified)|$gcc|${fortify_cflags[*]} ${fortify_libs[*]}")
+gnu_cc=gcc
+[ "$libc" = musl ] && gnu_cc="musl-gcc"
+separate_routes=("specs|fortified|$gnu_cc|-specs=$libdir/ssp/ssp-fortify.specs"
+	"-I|fortified|$gnu_cc|-I$prefix/include/ssp/fortify ${fortify_libs[*]}"
+	"pkg-config|$([ "$libc" = musl ] && echo bypassed || echo fortified)|$gnu_cc|${fortify_cflags[*]} ${fortify_libs[*]}")
 [ "$libc" = glibc ] && separate_routes+=("Clang configuration|fortified|clang|--config $libdir/ssp/ssp-fortify.cfg")
 for route in "${separate_routes[@]}"; do
-	IFS='|' read -r name expected cc flags <<<"$route"
-	read -r -a flags <<<"$flags"
+	IFS='|' read -r name expected cc route_flags <<<"$route"
+	read -r -a route_flags <<<"$route_flags"
 	for mode in save-temps E; do
 		for level in 1 2 3; do
-			what="$cc, $name, $([ $mode = E ] && echo "-E, then compiled" || echo -save-temps), level $level"
+			what="$cc, $name, $([ "$mode" = E ] && echo "-E, then compiled" || echo -save-temps), level $level"
 			exe=$work/ovf-$mode
-			common=(-O2 -D_FORTIFY_SOURCE=$level "${flags[@]}")
-			if [ $mode = E ]; then
+			common=(-O2 "-D_FORTIFY_SOURCE=$level" "${route_flags[@]}")
+			if [ "$mode" = E ]; then
 				$cc "${common[@]}" -E "$work/ovf.c" -o "$work/ovf.i" &&
 					$cc "${common[@]}" -x cpp-output "$work/ovf.i" -x none "$rpath" -o "$exe"
 			else

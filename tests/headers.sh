@@ -120,8 +120,8 @@ done
 overflows='char g[4];
 int f(va_list ap) { return sprintf(g, "hello world") + snprintf(g, 10, "%d", 1) + vsnprintf(g, 10, "%d", ap); }'
 # -Wsystem-headers with the warnings that the headers' code could give.
-every_c='-Wall -Wextra -Wformat=2 -Wredundant-decls -Wundef -Wshadow -Wcast-qual -Wconversion -Wmissing-prototypes -Wstrict-prototypes -Wold-style-definition -Wnested-externs -Wc++-compat'
-every_cxx='-Wall -Wextra -Wformat=2 -Wredundant-decls -Wundef -Wshadow -Wcast-qual -Wconversion -Wold-style-cast -Wzero-as-null-pointer-constant -Wuseless-cast'
+every_c='-Wall -Wextra -Wformat=2 -Wredundant-decls -Wundef -Wshadow -Wcast-qual -Wconversion -Wmissing-prototypes -Wstrict-prototypes -Wold-style-definition -Wnested-externs -Wc++-compat -Wtraditional -Wlong-long -Wdeclaration-after-statement -Wbad-function-cast -Wsuggest-attribute=format -Wmissing-declarations -Wpedantic'
+every_cxx='-Wall -Wextra -Wformat=2 -Wredundant-decls -Wundef -Wshadow -Wcast-qual -Wconversion -Wold-style-cast -Wzero-as-null-pointer-constant -Wuseless-cast -Wsuggest-attribute=format -Wmissing-declarations -Wpedantic'
 uses='int u(char *b, const char *s, va_list ap) { return sprintf(b, "%s", s) + snprintf(b, 4, "%s", s) + vsprintf(b, s, ap) + vsnprintf(b, 4, s, ap); }'
 compile_cases=(
 	"old-style redeclaration at file scope|c|-std=c99|int vsnprintf();

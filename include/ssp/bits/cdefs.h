@@ -7,10 +7,12 @@
 #define __ssp_bits_cdefs_h
 
 /* The routines throw nothing: noexcept from C++11, throw() before. */
-#if defined(__cplusplus) && __cplusplus >= 201103L
+#ifdef __cplusplus
+#if __cplusplus >= 201103L
 #define __ssp_noexcept noexcept
-#elif defined(__cplusplus)
+#else
 #define __ssp_noexcept throw()
+#endif
 #else
 #define __ssp_noexcept
 #endif

@@ -18,9 +18,9 @@
 /* No warning of its own, beyond the C library's: noexcept, say, is no news to
  * Clang's -Wc++98-compat, nor its GCC-compatible attributes to -Wgcc-compat. */
 #ifdef __clang__
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wc++98-compat"
-#pragma clang diagnostic ignored "-Wgcc-compat"
+_Pragma("clang diagnostic push")
+_Pragma("clang diagnostic ignored \"-Wc++98-compat\"")
+_Pragma("clang diagnostic ignored \"-Wgcc-compat\"")
 #endif
 
 #ifdef __cplusplus
@@ -48,8 +48,8 @@ extern "C" {
 /* The C library may have declared them too (glibc does, when it fortifies):
  * the same declarations again are no news to GCC's -Wredundant-decls. */
 #if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wredundant-decls"
+_Pragma("GCC diagnostic push")
+_Pragma("GCC diagnostic ignored \"-Wredundant-decls\"")
 #endif
 int __sprintf_chk(char *__ssp_restrict __buf, int __flags, __ssp_size_t __slen,
                   const char *__ssp_restrict __fmt, ...)
@@ -65,7 +65,7 @@ int __vsnprintf_chk(char *__ssp_restrict __buf, __ssp_size_t __len, int __flags,
                     __ssp_va_list __ap)
 	__ssp_noexcept __ssp_printf(5, 0);
 #if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
+_Pragma("GCC diagnostic pop")
 #endif
 
 #ifdef __cplusplus
@@ -144,8 +144,8 @@ vsnprintf(char *__ssp_restrict __buf, __ssp_size_t __len,
 #ifndef __clang__
 /* GCC forwards the variadic arguments as they are, and checks them against
  * the format at the call: the format here is no literal, and no news. */
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+_Pragma("GCC diagnostic push")
+_Pragma("GCC diagnostic ignored \"-Wformat-nonliteral\"")
 #ifndef sprintf
 __ssp_fortify int
 sprintf(char *__ssp_restrict __buf, const char *__ssp_restrict __fmt, ...)
@@ -164,7 +164,7 @@ snprintf(char *__ssp_restrict __buf, __ssp_size_t __len,
 	                                __builtin_va_arg_pack());
 }
 #endif
-#pragma GCC diagnostic pop
+_Pragma("GCC diagnostic pop")
 #endif
 #endif /* __ssp_defines_stdio */
 
@@ -286,7 +286,7 @@ int vsnprintf(char *__ssp_restrict, __ssp_size_t, const char *__ssp_restrict,
 #endif /* __ssp_routes_stdio */
 
 #ifdef __clang__
-#pragma clang diagnostic pop
+_Pragma("clang diagnostic pop")
 #endif
 
 #endif /* __ssp_bits_stdio_h */

@@ -11,14 +11,15 @@
  */
 /* A system header also where it is found by -I (the GCC specs do so when
  * preprocessing alone). */
-#pragma GCC system_header
+_Pragma("GCC system_header")
 #ifdef __clang__
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wgnu-include-next"
+_Pragma("clang diagnostic push")
+_Pragma("clang diagnostic ignored \"-Wgnu-include-next\"")
 #endif
-#include_next <stdio.h>
+/* (Indented: traditional C knows no such directive, says -Wtraditional.) */
+ #include_next <stdio.h>
 #ifdef __clang__
-#pragma clang diagnostic pop
+_Pragma("clang diagnostic pop")
 #endif
 #if defined(_FORTIFY_SOURCE) && _FORTIFY_SOURCE + 0 > 0 && defined(__OPTIMIZE__)
 #include "../bits/stdio.h"

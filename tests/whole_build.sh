@@ -15,6 +15,10 @@
 #    optimisation and --as-needed, shared and static, and runs as the plain
 #    build does; its overflow ends in this library's __chk_fail, its calls
 #    bound to this library; -D_FORTIFY_SOURCE=0 turns it all off;
+#  - preprocessing on its own (-save-temps, -E and then the compilation of
+#    its output, as distcc does) keeps the directory with the specs file
+#    and with it by -I, also under musl-gcc; pkg-config's -isystem does
+#    not there;
 #  - autoconf's classic probes give the same results with the flags;
 #  - the public headers compile as C89 and C++98; with Clang, a bound that
 #    the compiler sees to exceed its buffer is still diagnosed (swprintf's
@@ -268,6 +272,52 @@ else
 		head -5 "$exe.log"
 	fi
 fi
+
+# Preprocessing on its own, then compiling its output: a program whose
+# sprintf overflows its buffer, by each route and mode, fortified (its call
+# checked, its overflow ending in this library's __chk_fail) or not, as
+# expected.  musl-gcc's specs put musl's headers ahead of every -isystem
+# when preprocessing alone, and only -I comes before them.
+printf '#include <stdio.h>\nint main(int argc, char **argv)\n{\n\tchar buf[8];\n\tsprintf(buf, "%%s", argv[argc - 1]);\n\treturn puts(buf) < 0;\n}\n' >"$work/ovf.c"
+# ROUTE|EXPECTED|COMPILER|FLAGS
+gnu_cc=gcc
+[ "$libc" = musl ] && gnu_cc="musl-gcc"
+separate_routes=("specs|fortified|$gnu_cc|-specs=$libdir/ssp/ssp-fortify.specs"
+	"-I|fortified|$gnu_cc|-I$prefix/include/ssp/fortify ${fortify_libs[*]}"
+	"pkg-config|$([ "$libc" = musl ] && echo bypassed || echo fortified)|$gnu_cc|${fortify_cflags[*]} ${fortify_libs[*]}")
+[ "$libc" = glibc ] && separate_routes+=("Clang configuration|fortified|clang|--config $libdir/ssp/ssp-fortify.cfg")
+for route in "${separate_routes[@]}"; do
+	IFS='|' read -r name expected cc route_flags <<<"$route"
+	read -r -a route_flags <<<"$route_flags"
+	for mode in save-temps E; do
+		for level in 1 2 3; do
+			what="$cc, $name, $([ "$mode" = E ] && echo "-E, then compiled" || echo -save-temps), level $level"
+			exe=$work/ovf-$mode
+			common=(-O2 "-D_FORTIFY_SOURCE=$level" "${route_flags[@]}")
+			if [ "$mode" = E ]; then
+				$cc "${common[@]}" -E "$work/ovf.c" -o "$work/ovf.i" &&
+					$cc "${common[@]}" -x cpp-output "$work/ovf.i" -x none "$rpath" -o "$exe"
+			else
+				(cd "$work" && $cc "${common[@]}" -save-temps ovf.c "$rpath" -o "$exe")
+			fi >"$exe.log" 2>&1 || { fail "$what: does not build"; head -5 "$exe.log"; continue; }
+			# The preprocessed file (-save-temps keeps it too) shows whether the
+			# directory was read; a program that is not fortified is not run.
+			got=bypassed
+			if cat "$work"/*ovf.i 2>/dev/null | grep -q 'ssp/fortify/stdio\.h'; then
+				got="not checked"
+				if nm -u "$exe" | grep -q ' __sprintf_chk$'; then
+					out=$("$exe" 'far too long for it' 2>&1)
+					status=$?
+					got="checked, but ended with status $status: $out"
+					[ $status = 134 ] && grep -q "^ssp: ${exe##*/}: a checked call caught" <<<"$out" &&
+						got=fortified
+				fi
+			fi
+			rm -f "$work"/*ovf.[iso]
+			if [ "$got" = "$expected" ]; then ok "$what: $got"; else fail "$what: $got, not $expected"; fi
+		done
+	done
+done
 
 # autoconf's classic probes, with the flags in CFLAGS and LIBS as configure
 # gets them: the same results as without.

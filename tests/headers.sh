@@ -150,10 +150,11 @@ for header in stdio wchar ssp; do
 	done
 done
 # The compile cases: NAME|LANGUAGES|FLAGS|SOURCE, after <stdarg.h>,
-# <stddef.h> and <stdio.h>.  Each is compiled (to assembly, so that GCC's
-# own checks of the optimised code run too) at levels 1 to 3, or with the
-# _FORTIFY_SOURCE that its flags give, with and without ssp/fortify/ first:
-# the same status and the same diagnostics, in the file and in every header.
+# <stddef.h> and <stdio.h> (wide_cases: <wchar.h>, or <cwchar> in C++).
+# Each is compiled (to assembly, so that GCC's own checks of the optimised
+# code run too) at levels 1 to 3, or with the _FORTIFY_SOURCE that its flags
+# give, with and without ssp/fortify/ first: the same status and the same
+# diagnostics, in the file and in every header.
 overflows='char g[4];
 int f(va_list ap) { return sprintf(g, "hello world") + snprintf(g, 10, "%d", 1) + vsnprintf(g, 10, "%d", ap); }'
 # -Wsystem-headers with the warnings that the headers' code could give.
@@ -183,6 +184,27 @@ int g(va_list ap) { static_assert(noexcept(vsnprintf((char *)0, 0, \"x\", ap)), 
 	"an overflowing format with conversions|c c++|-Wall|char g[4];
 int f(void) { return sprintf(g, \"%d hello\", 1); }"
 )
+wide_overflows='wchar_t g[4];
+int f(va_list ap) { return swprintf(g, 10, L"%d", 1) + vswprintf(g, 10, L"%d", ap) + swprintf(g, 4, L"hello world"); }'
+wide_uses='int u(wchar_t *b, const wchar_t *s, va_list ap) { return swprintf(b, 4, L"%ls", s) + vswprintf(b, 4, s, ap); }'
+wide_cases=(
+	"wide: old-style redeclaration at file scope|c|-std=c99|int vswprintf();
+int f(wchar_t *b, va_list ap) { return vswprintf(b, 4, L\"%d\", ap); }"
+	"wide: old-style redeclaration at block scope|c|-std=gnu89|int f(wchar_t *b, va_list ap) { int vswprintf(); return vswprintf(b, 4, L\"%d\", ap); }"
+	"wide: C99 inline function of external linkage|c|-std=c99 -pedantic-errors|inline int f1(wchar_t *b, size_t n, const wchar_t *f, va_list ap) { return vswprintf(b, n, f, ap); }
+inline int f2(wchar_t *b, size_t n, int i) { return swprintf(b, n, L\"%d\", i); }"
+	"wide: overflows diagnosed|c c++|-Wall|$wide_overflows"
+	"wide: overflows with -Wno-fortify-source -Werror|c c++|-Wall -Wno-fortify-source -Werror|$wide_overflows"
+	"wide: noexcept as the C library declares it|c++|-std=c++11|static_assert(noexcept(swprintf((wchar_t *)0, 0, L\"x\")), \"\");
+static_assert(noexcept(std::swprintf((wchar_t *)0, 0, L\"x\")), \"\");
+int f(va_list ap) { static_assert(noexcept(vswprintf((wchar_t *)0, 0, L\"x\", ap)) && noexcept(std::vswprintf((wchar_t *)0, 0, L\"x\", ap)), \"\"); return 0; }"
+	"wide: std:: names|c++|-Wall -Wextra|int f(wchar_t *b, const wchar_t *s, va_list ap) { return std::swprintf(b, 4, L\"%ls\", s) + std::vswprintf(b, 4, s, ap); }"
+	"wide: -Wsystem-headers|c|$every_c -Wsystem-headers|$wide_uses"
+	"wide: -Wsystem-headers|c++|$every_cxx -Wsystem-headers|$wide_uses"
+	"wide: -Weverything -Wsystem-headers (Clang's)|c c++|-Weverything -Wsystem-headers|$wide_uses"
+	"wide: -D_FORTIFY_SOURCE empty|c c++|-Wall -D_FORTIFY_SOURCE=|$wide_uses"
+	"wide: -D_FORTIFY_SOURCE=x|c c++|-Wall -D_FORTIFY_SOURCE=x|$wide_uses"
+)
 # Where the directory differs: NAME|adds or drops|DIAGNOSTIC|WHERE, the
 # diagnostics matching DIAGNOSTIC (an extended regular expression) added to
 # or dropped from the plain build's, where LIBC:COMPILER:LANGUAGE matches
@@ -199,12 +221,17 @@ differences=(
 diagnostics() { grep -E '(warning|error): ' "$1" | sed "s|^$work/||"; }
 fortify_dir=$include/ssp/fortify
 if [ "$libc" = musl ]; then table_compilers=("${compilers[@]}"); else table_compilers=(gcc clang); fi
-for case in "${compile_cases[@]}"; do
-	IFS='|' read -r name langs flags _ <<<"$case"
-	source=${case#*|*|*|}
+all_cases=()
+for case in "${compile_cases[@]}"; do all_cases+=("stdio|$case"); done
+for case in "${wide_cases[@]}"; do all_cases+=("wchar|$case"); done
+for case in "${all_cases[@]}"; do
+	IFS='|' read -r header name langs flags _ <<<"$case"
+	source=${case#*|*|*|*|}
 	for lang in $langs; do
 		tu=$work/case.$lang
-		printf '#include <stdarg.h>\n#include <stddef.h>\n#include <stdio.h>\n%s\n' "$source" >"$tu"
+		libc_header=$header.h
+		[ "$header$lang" = wcharc++ ] && libc_header=cwchar
+		printf '#include <stdarg.h>\n#include <stddef.h>\n#include <%s>\n%s\n' "$libc_header" "$source" >"$tu"
 		for cc in "${table_compilers[@]}"; do
 			compiler=$cc
 			if [ "$lang" = c++ ]; then # musl-gcc compiles C++ as it is

@@ -26,4 +26,13 @@
 #define __ssp_as_libc(call)
 #endif
 
+/* The overloads of the variadic formatters, which Clang inlines not, are
+ * defined in each file that calls them, weak: inline under C99's and C++'s
+ * inline semantics, a plain definition under GNU89's. */
+#if defined(__cplusplus) || defined(__GNUC_STDC_INLINE__)
+#define __ssp_variadic_inline __inline
+#else
+#define __ssp_variadic_inline
+#endif
+
 #endif /* __ssp_bits_cdefs_h */

@@ -194,11 +194,6 @@ _Pragma("GCC diagnostic pop")
 #endif
 #define __ssp_overload(fmt, args) extern __inline __attribute__(( \
 	__overloadable__, __always_inline__, __gnu_inline__, __format__(__printf__, fmt, args)))
-#if defined(__cplusplus) || defined(__GNUC_STDC_INLINE__)
-#define __ssp_variadic_inline __inline
-#else
-#define __ssp_variadic_inline
-#endif
 #define __ssp_overload_variadic(fmt, args) __ssp_variadic_inline __attribute__(( \
 	__overloadable__, __weak__, __visibility__("hidden"), __format__(__printf__, fmt, args)))
 #define __ssp_whole(buf) __builtin_object_size(buf, 0)

@@ -15,10 +15,14 @@
 #    optimisation and --as-needed, shared and static, and runs as the plain
 #    build does; its overflow ends in this library's __chk_fail, its calls
 #    bound to this library; -D_FORTIFY_SOURCE=0 turns it all off;
+#  - preprocessing on its own (-save-temps, -E and then the compilation of
+#    its output, as distcc does), of <stdio.h> and of <wchar.h>, keeps the
+#    directory with the specs file
+#    and with it by -I, also under musl-gcc; pkg-config's -isystem does
+#    not there;
 #  - autoconf's classic probes give the same results with the flags;
 #  - the public headers compile as C89 and C++98; with Clang, a bound that
-#    the compiler sees to exceed its buffer is still diagnosed (swprintf's
-#    at levels 1 to 3, where the overload is this library's).
+#    the compiler sees to exceed its buffer is still diagnosed.
 #
 #   whole_build.sh glibc|musl BUILD_DIR SOURCE_DIR
 set -u
@@ -269,6 +273,58 @@ else
 	fi
 fi
 
+# Preprocessing on its own, then compiling its output: a program whose
+# sprintf, and one whose swprintf, overflows its buffer, by each route and
+# mode, fortified (its call checked by this library, its overflow ending in
+# this library's __chk_fail) or not, as expected.  musl-gcc's specs put
+# musl's headers ahead of every -isystem when preprocessing alone, and only
+# -I comes before them.
+printf '#include <stdio.h>\nint main(int argc, char **argv)\n{\n\tchar buf[8];\n\tsprintf(buf, "%%s", argv[argc - 1]);\n\treturn puts(buf) < 0;\n}\n' >"$work/ovf.c"
+printf '#include <wchar.h>\nint main(int argc, char **argv)\n{\n\twchar_t buf[8];\n\treturn swprintf(buf, 64, L"%%s", argv[argc - 1]) < 0;\n}\n' >"$work/wovf.c"
+# ROUTE|EXPECTED|COMPILER|FLAGS
+gnu_cc=gcc
+[ "$libc" = musl ] && gnu_cc="musl-gcc"
+separate_routes=("specs|fortified|$gnu_cc|-specs=$libdir/ssp/ssp-fortify.specs"
+	"-I|fortified|$gnu_cc|-I$prefix/include/ssp/fortify ${fortify_libs[*]}"
+	"pkg-config|$([ "$libc" = musl ] && echo bypassed || echo fortified)|$gnu_cc|${fortify_cflags[*]} ${fortify_libs[*]}")
+[ "$libc" = glibc ] && separate_routes+=("Clang configuration|fortified|clang|--config $libdir/ssp/ssp-fortify.cfg")
+for route in "${separate_routes[@]}"; do
+	IFS='|' read -r name expected cc route_flags <<<"$route"
+	read -r -a route_flags <<<"$route_flags"
+	for program in ovf:stdio wovf:wchar; do
+		header=${program#*:} program=${program%:*}
+		for mode in save-temps E; do
+			for level in 1 2 3; do
+				what="$cc, $name, <$header.h>, $([ "$mode" = E ] && echo "-E, then compiled" || echo -save-temps), level $level"
+				exe=$work/$program-$mode
+				common=(-O2 "-D_FORTIFY_SOURCE=$level" "${route_flags[@]}")
+				if [ "$mode" = E ]; then
+					$cc "${common[@]}" -E "$work/$program.c" -o "$work/$program.i" &&
+						$cc "${common[@]}" -x cpp-output "$work/$program.i" -x none "$rpath" -o "$exe"
+				else
+					(cd "$work" && $cc "${common[@]}" -save-temps $program.c "$rpath" -o "$exe")
+				fi >"$exe.log" 2>&1 || { fail "$what: does not build"; head -5 "$exe.log"; continue; }
+				# The preprocessed file (-save-temps keeps it too) shows whether
+				# the directory was read; a program that is not fortified is not
+				# run.
+				got=bypassed
+				if cat "$work"/*"$program".i 2>/dev/null | grep -q "ssp/fortify/$header\.h"; then
+					got="not checked"
+					if nm -u "$exe" | grep -Eq ' __v?s(w)?printf_chk@LIBSSP_1\.[01]$'; then
+						out=$("$exe" 'far too long for it' 2>&1)
+						status=$?
+						got="checked, but ended with status $status: $out"
+						[ $status = 134 ] && grep -Eq "^ssp: ${exe##*/}\[[0-9]+\]: __v?s(w)?printf_chk caught a buffer overflow" <<<"$out" &&
+							got=fortified
+					fi
+				fi
+				rm -f "$work"/*"$program".[iso]
+				if [ "$got" = "$expected" ]; then ok "$what: $got"; else fail "$what: $got, not $expected"; fi
+			done
+		done
+	done
+done
+
 # autoconf's classic probes, with the flags in CFLAGS and LIBS as configure
 # gets them: the same results as without.
 probe() { # CC CFLAGS... : a line of results
@@ -340,21 +396,5 @@ if [ "$libc" = glibc ]; then
 	[ $failures = "$before" ] &&
 		ok "clang and clang++ levels 0 to 3: a bound larger than its buffer is diagnosed"
 fi
-# swprintf's, at levels 1 to 3, wherever the overload is this library's:
-# glibc makes swprintf a macro for Clang in C, which the directory leaves to
-# it, so there in C++, and on musl in C.
-before=$failures
-printf '#include <wchar.h>\nint f(void) { wchar_t b[4]; return swprintf(b, 8, L"%%d", 1); }\n' >"$work/diag.in"
-wide_diag=(clang++ -x c++)
-[ "$libc" = musl ] && wide_diag=(clang_musl -x c)
-for level in 1 2 3; do
-	if ! "${wide_diag[@]}" -O2 -D_FORTIFY_SOURCE=$level "${fortify_cflags[@]}" -fsyntax-only \
-		"$work/diag.in" 2>&1 | grep -Eq 'warning:.*size argument is too large'; then
-		fail "${wide_diag[0]} level $level: swprintf(b4, 8, ...) is not diagnosed"
-	fi
-done
-[ $failures = "$before" ] &&
-	ok "${wide_diag[0]} levels 1 to 3: a bound of swprintf larger than its buffer is diagnosed"
-
 echo "whole build ($libc): $((runs - failures)) passed, $failures failed"
 exit $((failures > 0))

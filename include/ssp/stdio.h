@@ -27,7 +27,7 @@
 
 #include <stdarg.h>
 #include <stddef.h>
-#if defined(_FORTIFY_SOURCE) && _FORTIFY_SOURCE > 0 && defined(__OPTIMIZE__)
+#if defined(_FORTIFY_SOURCE) && _FORTIFY_SOURCE + 0 > 0 && defined(__OPTIMIZE__)
 #include <stdio.h>
 #endif
 #include "bits/stdio.h"

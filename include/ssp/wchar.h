@@ -24,7 +24,7 @@
 
 #include <stdarg.h>
 #include <stddef.h>
-#if defined(_FORTIFY_SOURCE) && _FORTIFY_SOURCE > 0 && defined(__OPTIMIZE__)
+#if defined(_FORTIFY_SOURCE) && _FORTIFY_SOURCE + 0 > 0 && defined(__OPTIMIZE__)
 #include <wchar.h>
 #endif
 #include "bits/wchar.h"

@@ -172,6 +172,20 @@ WCASE(case_std_swprintf, std::swprintf(wbuf, width + 1, L"%*ls", width, L""))
 #endif
 
 #ifndef __cplusplus
+/* A block-scope redeclaration hides Clang's overloads: the C library's
+ * function is called, by the definition that routes it where there is one. */
+static int wide_block_v(const wchar_t *fmt, ...)
+{
+	int vswprintf();
+	va_list ap;
+	int rv;
+	va_start(ap, fmt);
+	rv = vswprintf(wbuf, (size_t)width + 1, fmt, ap);
+	va_end(ap);
+	return rv;
+}
+WCASE(case_block_redeclared_vswprintf, wide_block_v(L"%*ls", width, L""))
+
 static int case_block_pointer(const char *fmt, ...)
 {
 	int (*vsprintf)(char *, const char *, va_list) = own_vsprintf;
@@ -222,6 +236,14 @@ CASE(case_method, with_method().vsprintf(big, fmt, ap))
 #else
 #define SWPRINTF_FUNCTION_SIZE "64"
 #endif
+/* Clang's calls of the C library's own vswprintf: routed by this library's
+ * definition where the C library fortifies nothing, and left unchecked by
+ * glibc's fortification, as without this library. */
+#if defined(__clang__) && defined(__USE_FORTIFY_LEVEL) && __USE_FORTIFY_LEVEL > 0
+#define VSWPRINTF_FUNCTION_SIZE "none"
+#else
+#define VSWPRINTF_FUNCTION_SIZE "16"
+#endif
 
 static const struct {
 	const char *name;
@@ -247,6 +269,7 @@ static const struct {
 	{"wide_heap", case_wide_heap, HEAP_SIZE},
 	{"wide_address", case_wide_address, "none"},
 #ifndef __cplusplus
+	{"block_redeclared_vswprintf", case_block_redeclared_vswprintf, VSWPRINTF_FUNCTION_SIZE},
 	{"block_pointer", case_block_pointer, "none"},
 #else
 	{"std_sprintf", case_std_sprintf, "16"},

@@ -9,14 +9,18 @@
  * at all.  (GCC alone reports #include_next as an extension under
  * -pedantic -Wsystem-headers, with no option that silences it.)
  */
+/* A system header also where it is found by -I (the GCC specs do so when
+ * preprocessing alone). */
+_Pragma("GCC system_header")
 #ifdef __clang__
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wgnu-include-next"
+_Pragma("clang diagnostic push")
+_Pragma("clang diagnostic ignored \"-Wgnu-include-next\"")
 #endif
-#include_next <stdio.h>
+/* (Indented: traditional C knows no such directive, says -Wtraditional.) */
+ #include_next <stdio.h>
 #ifdef __clang__
-#pragma clang diagnostic pop
+_Pragma("clang diagnostic pop")
 #endif
-#if defined(_FORTIFY_SOURCE) && _FORTIFY_SOURCE > 0 && defined(__OPTIMIZE__)
+#if defined(_FORTIFY_SOURCE) && _FORTIFY_SOURCE + 0 > 0 && defined(__OPTIMIZE__)
 #include "../bits/stdio.h"
 #endif

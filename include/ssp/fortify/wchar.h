@@ -4,16 +4,22 @@
  * the C library's <wchar.h>, as the program's feature macros make it, and,
  * when compiled with optimisation and _FORTIFY_SOURCE of 1 or more, the
  * routing of swprintf and vswprintf to this library's checked forms.
- * Otherwise it adds nothing at all.
+ * Otherwise it adds nothing at all.  (GCC alone reports #include_next as an
+ * extension under -pedantic -Wsystem-headers, with no option that silences
+ * it.)
  */
+/* A system header also where it is found by -I (the GCC specs do so when
+ * preprocessing alone). */
+_Pragma("GCC system_header")
 #ifdef __clang__
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wgnu-include-next"
+_Pragma("clang diagnostic push")
+_Pragma("clang diagnostic ignored \"-Wgnu-include-next\"")
 #endif
-#include_next <wchar.h>
+/* (Indented: traditional C knows no such directive, says -Wtraditional.) */
+ #include_next <wchar.h>
 #ifdef __clang__
-#pragma clang diagnostic pop
+_Pragma("clang diagnostic pop")
 #endif
-#if defined(_FORTIFY_SOURCE) && _FORTIFY_SOURCE > 0 && defined(__OPTIMIZE__)
+#if defined(_FORTIFY_SOURCE) && _FORTIFY_SOURCE + 0 > 0 && defined(__OPTIMIZE__)
 #include "../bits/wchar.h"
 #endif

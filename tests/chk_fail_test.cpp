@@ -116,9 +116,10 @@ TEST(ChkFail, CallsReachThisLibrary)
 
 class ChkFailDeathTest : public testing::TestWithParam<Hostility> {};
 
-TEST_P(ChkFailDeathTest, EndsBySigabrtPromptly)
+// The setup, then the call: the child ends by SIGABRT, promptly, with the
+// line where the setup leaves standard error able to take it.
+void ExpectEndsBySigabrtPromptly(const Hostility &setup, void (*call)())
 {
-	const Hostility &setup = GetParam();
 #ifdef SSP_TEST_EMULATED
 	if (!setup.emulable)
 		GTEST_SKIP() << "the emulator reports the signal on the full pipe and blocks";
@@ -133,35 +134,25 @@ TEST_P(ChkFailDeathTest, EndsBySigabrtPromptly)
 			if (sigsetjmp(back, 1) != 0)
 				_exit(0);
 			setup.arrange();
-			__chk_fail();
+			call();
 		},
 		testing::KilledBySignal(SIGABRT),
 		setup.message ? kChkFailMessage : "^$");
+}
+
+TEST_P(ChkFailDeathTest, EndsBySigabrtPromptly)
+{
+	ExpectEndsBySigabrtPromptly(GetParam(), [] { __chk_fail(); });
 }
 
 // The same, __chk_fail reached from a checked routine that caught an
 // overflow (its bound one above its capacity).
 TEST_P(ChkFailDeathTest, OverflowCaughtBySwprintfChkEndsBySigabrtPromptly)
 {
-	const Hostility &setup = GetParam();
-#ifdef SSP_TEST_EMULATED
-	if (!setup.emulable)
-		GTEST_SKIP() << "the emulator reports the signal on the full pipe and blocks";
-#endif
-	EXPECT_EXIT(
-		{
-			std::thread([] {
-				sleep(10);
-				_exit(99);
-			}).detach();
-			if (sigsetjmp(back, 1) != 0)
-				_exit(0);
-			setup.arrange();
-			wchar_t buf[4];
-			__swprintf_chk(buf, 5, 0, 4, L"%d", 1);
-		},
-		testing::KilledBySignal(SIGABRT),
-		setup.message ? kChkFailMessage : "^$");
+	ExpectEndsBySigabrtPromptly(GetParam(), [] {
+		wchar_t buf[4];
+		__swprintf_chk(buf, 5, 0, 4, L"%d", 1);
+	});
 }
 
 INSTANTIATE_TEST_SUITE_P(

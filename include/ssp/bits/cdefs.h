@@ -17,9 +17,9 @@
 #define __ssp_noexcept
 #endif
 
-/* An overload of a C library function has, in C++, the exception
- * specification of the C library's declaration, which a program may test with
- * noexcept(): that of CALL, a call of the C library's function. */
+/* An overload of a C library function is, in C++, noexcept exactly where
+ * the C library's declaration is, which a program may test with noexcept():
+ * as CALL, a call of the C library's function, is. */
 #if defined(__cplusplus) && __cplusplus >= 201103L
 #define __ssp_as_libc(call) noexcept(noexcept(call))
 #else

@@ -86,7 +86,12 @@ static pid_t speaker;
  * it needs). */
 enum { SKIPPED = 77 };
 
-/* What reached the reading end, besides the filler '.' that the test itself
+/* The byte that the test itself writes to fill a pipe, a socket or a log:
+ * NUL, which no line holds (its program name and path neither), where a
+ * printable one would be taken for a part of a path that holds it. */
+#define FILLER '\0'
+
+/* What reached the reading end, besides the filler that the test itself
  * writes: nothing, the line whole and once, or anything else (a part of it,
  * twice, split by filler).  qemu-user adds its own report of the signal. */
 struct heard {
@@ -113,7 +118,7 @@ static void hear(struct heard *h, int fd, int wait_ms, size_t once)
 		if (r < 0 && errno == EINTR)
 			continue;
 		for (i = 0; i < r; ++i, ++h->at) {
-			if (chunk[i] == '.')
+			if (chunk[i] == FILLER)
 				continue;
 			if (h->n == 0)
 				h->first = h->at;
@@ -174,7 +179,7 @@ static void fill(int fd)
 {
 	static char chunk[4096];
 	int flags = fcntl(fd, F_GETFL);
-	memset(chunk, '.', sizeof chunk);
+	memset(chunk, FILLER, sizeof chunk);
 	fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 	while (write(fd, chunk, sizeof chunk) > 0) {
 	}
@@ -480,7 +485,7 @@ static void *writer(void *unused)
 {
 	static char chunk[4096];
 	(void)unused;
-	memset(chunk, '.', sizeof chunk);
+	memset(chunk, FILLER, sizeof chunk);
 	for (;;)
 		if (write(STDERR_FILENO, chunk, sizeof chunk) < 0 && errno != EINTR)
 			return NULL;
@@ -867,7 +872,7 @@ static void system_log_cases(void)
 	}
 
 	/* A receiver that never reads: its queue full, the end comes as soon. */
-	memset(chunk, '.', sizeof chunk);
+	memset(chunk, FILLER, sizeof chunk);
 	{
 		struct sockaddr_un at;
 		int sender = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK, 0);

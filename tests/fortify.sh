@@ -37,21 +37,22 @@ clang_musl() { # [-isystem DIR]... ARGS: DIRs ahead of musl's headers
 }
 
 # The compilers: a name, and the command that compiles and links a program;
-# -fortify-dir: through ssp/fortify/, with no header of this library's.
-via_dir="-isystem $src/include/ssp/fortify -DVIA_FORTIFY_DIR"
+# -fortify-dir: through ssp/fortify/ (DIR), with no header of this
+# library's.
+via_dir=(-isystem "$src/include/ssp/fortify" -DVIA_FORTIFY_DIR)
 if [ "$libc" = cross ]; then
 	builds=("gcc:$cross_cc -x c" "g++:$cross_cxx -x c++"
-		"gcc-fortify-dir:$cross_cc -x c $via_dir" "g++-fortify-dir:$cross_cxx -x c++ $via_dir")
+		"gcc-fortify-dir:$cross_cc -x c DIR" "g++-fortify-dir:$cross_cxx -x c++ DIR")
 elif [ "$libc" = musl ]; then
 	builds=("musl-gcc:musl-gcc -x c" "clang:clang_musl -x c"
-		"musl-gcc-fortify-dir:musl-gcc -x c $via_dir" "clang-fortify-dir:clang_musl $via_dir -x c")
+		"musl-gcc-fortify-dir:musl-gcc -x c DIR" "clang-fortify-dir:clang_musl DIR -x c")
 else
 	builds=("gcc:gcc -x c" "clang:clang -x c"
 		"g++:g++ -x c++" "g++-cstdio-first:g++ -x c++ -DCSTDIO_FIRST"
 		"clang++:clang++ -x c++" "clang++-cstdio-first:clang++ -x c++ -DCSTDIO_FIRST"
-		"gcc-fortify-dir:gcc -x c $via_dir" "clang-fortify-dir:clang -x c $via_dir"
-		"g++-fortify-dir:g++ -x c++ $via_dir" "clang++-fortify-dir:clang++ -x c++ $via_dir"
-		"clang++-cstdio-first-fortify-dir:clang++ -x c++ -DCSTDIO_FIRST $via_dir")
+		"gcc-fortify-dir:gcc -x c DIR" "clang-fortify-dir:clang -x c DIR"
+		"g++-fortify-dir:g++ -x c++ DIR" "clang++-fortify-dir:clang++ -x c++ DIR"
+		"clang++-cstdio-first-fortify-dir:clang++ -x c++ -DCSTDIO_FIRST DIR")
 fi
 
 # check WHAT PROGRAM CASE SIZE
@@ -76,19 +77,21 @@ check() {
 }
 
 for build in "${builds[@]}"; do
-	name=${build%%:*} command=${build#*:}
+	name=${build%%:*} command=()
+	for word in ${build#*:}; do
+		if [ "$word" = DIR ]; then command+=("${via_dir[@]}"); else command+=("$word"); fi
+	done
 	for level in 1 2 3; do
 		for linkage in shared static; do
 			what="$name level $level $linkage"
 			exe=$work/cases-$name-$level-$linkage
 			if [ $linkage = shared ]; then
-				libs="$shared -Wl,-rpath,$(dirname "$shared")"
+				libs=("$shared" "-Wl,-rpath,$(dirname "$shared")")
 			else
-				libs=$static
+				libs=("$static")
 			fi
-			# shellcheck disable=SC2086
-			if ! $command -O2 -D_FORTIFY_SOURCE=$level -Wall -Wextra -Werror \
-				-I"$src/include" "$src/tests/fortify/cases.c" -x none $libs \
+			if ! "${command[@]}" -O2 -D_FORTIFY_SOURCE=$level -Wall -Wextra -Werror \
+				-I"$src/include" "$src/tests/fortify/cases.c" -x none "${libs[@]}" \
 				-o "$exe" 2>"$exe.log"; then
 				runs=$((runs + 1))
 				fail "$what: does not build"

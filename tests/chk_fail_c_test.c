@@ -243,6 +243,7 @@ static struct ends a_socket(int full)
 
 static struct ends a_file(int unused)
 {
+	static const char filler[4] = {FILLER, FILLER, FILLER, FILLER};
 	struct ends e = {-1, -1, -1, -1};
 	char name[] = "/tmp/chk_fail_c_test.XXXXXX";
 	int fd = mkstemp(name);
@@ -253,7 +254,7 @@ static struct ends a_file(int unused)
 	e.child = open(name, O_WRONLY | O_APPEND);
 	e.test = open(name, O_RDONLY);
 	unlink(name);
-	if (write(e.child, "....", 4) != 4)
+	if (write(e.child, filler, sizeof filler) != sizeof filler)
 		e.child = -1;
 	return e;
 }

@@ -3,22 +3,23 @@
 # usr_layout.sh: a glibc build and a musl build (SSP_SECOND_LIBC) of the
 # library, both configured for /usr and installed into one staged root,
 # which a private mount namespace lays over the real /usr (an overlay, the
-# real /usr below).  There, for each C library's compilers (glibc: gcc and
-# clang; musl: musl-gcc and Clang on musl's headers):
+# real /usr below).  The two share no file outside /usr/share.  There, for
+# each C library's compilers (glibc: gcc and clang; musl: musl-gcc and
+# Clang on musl's headers):
 #  - <ssp/stdio.h>, <ssp/wchar.h> and <ssp/ssp.h> are found by the
 #    compiler's default search, with no -I, and they, the C library headers
 #    they include and everything else read come from that C library's
 #    directories, never from the other one's;
 #  - the example, built through the ssp pkg-config module (the musl one on
 #    PKG_CONFIG_PATH) and through find_package(ssp) with no prefix given,
-#    and a plain sprintf at -O2 -D_FORTIFY_SOURCE=2 through ssp-fortify, the
-#    GCC specs, the Clang configuration file and ssp::fortify, read the same
-#    headers (the fortifying ones' #include_next reaching that C library's
-#    <stdio.h>), have that C library's dynamic linker, load that build's
-#    libssp.so.1 from /usr, print what fits and end an overflow in this
-#    library's line.
-# It needs root and mount namespaces: elsewhere it is skipped, under CI
-# (CI=true) it fails.
+#    and a plain sprintf at -O2 -D_FORTIFY_SOURCE=2 through ssp-fortify
+#    (alone and with ssp), the GCC specs (also with -save-temps), the Clang
+#    configuration file and ssp::fortify, read the same headers (the
+#    fortifying ones' #include_next reaching that C library's <stdio.h>),
+#    have that C library's dynamic linker, load that build's libssp.so.1
+#    from /usr, print what fits and end an overflow in this library's line.
+# It needs root, mount namespaces and overlays: elsewhere it is skipped,
+# under CI (CI=true) it fails.
 #
 #   usr_layout.sh SOURCE_DIR
 #   usr_layout.sh --inside WORK SOURCE_DIR   (itself, in the namespace)
@@ -34,11 +35,13 @@ cannot() {
 }
 
 if [ "$1" != --inside ]; then
-	src=$1
+	src=$1 failed=0
 	[ "$(id -u)" = 0 ] || cannot "needs root for a mount namespace over /usr"
-	unshare -m --propagation private true 2>/dev/null || cannot "no mount namespace can be made"
 	work=$(mktemp -d /tmp/usr_layout.XXXXXX)
 	trap 'rm -rf "$work"' EXIT
+	mkdir "$work/empty"
+	unshare -m --propagation private mount -t overlay overlay -o "lowerdir=$work/empty:/usr" /usr \
+		2>"$work/mount.log" || cannot "no overlay over /usr in a mount namespace: $(cat "$work/mount.log")"
 	# The two builds, configured for /usr as a distribution configures them.
 	for libc in glibc musl; do
 		how=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++)
@@ -52,20 +55,23 @@ if [ "$1" != --inside ]; then
 			exit 1
 		fi
 	done
-	# Neither installation replaces a file of the other's with another.
-	shared=0
-	while read -r f; do
-		[ -f "$work/root$f" ] || continue
-		shared=$((shared + 1))
-	done < <(sort "$work/glibc/install_manifest.txt" "$work/musl/install_manifest.txt" | uniq -d)
-	echo "ok: the two installations share $shared files (the manual and documents)"
-	unshare -m --propagation private bash "$0" --inside "$work" "$src"
-	exit
+	# The two share only the manual and documents, which are the same for
+	# both: a file that both install is one that two packages of a
+	# distribution cannot each own.
+	both=$(sort "$work/glibc/install_manifest.txt" "$work/musl/install_manifest.txt" | uniq -d |
+		grep -v '^/usr/share/')
+	if [ -z "$both" ]; then
+		echo "ok: the two installations share no file outside /usr/share"
+	else
+		echo "FAIL: both installations install $(tr '\n' ' ' <<<"$both")"
+		failed=1
+	fi
+	unshare -m --propagation private bash "$0" --inside "$work" "$src" || failed=1
+	exit $failed
 fi
 
 work=$2 src=$3
-mount -t overlay overlay -o "lowerdir=$work/root/usr:/usr" /usr 2>"$work/mount.log" ||
-	cannot "no overlay can be laid over /usr: $(cat "$work/mount.log")"
+mount -t overlay overlay -o "lowerdir=$work/root/usr:/usr" /usr || { echo "FAIL: no overlay over /usr"; exit 1; }
 failures=0 runs=0
 ok() { runs=$((runs + 1)); echo "ok: $*"; }
 fail() { runs=$((runs + 1)); failures=$((failures + 1)); echo "FAIL: $*"; }

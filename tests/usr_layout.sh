@@ -80,15 +80,18 @@ arch=$(uname -m)
 gnu=$(gcc -print-multiarch)
 musl_inc=/usr/include/$arch-linux-musl musl_lib=/usr/lib/$arch-linux-musl
 # Clang on musl's headers, crt files and libc, as the musl build's users
-# drive it: musl's directory is its default search, ahead of Clang's own.
-clang_musl() {
-	local link=(-nostdlib -Wl,-dynamic-linker,"/lib/ld-musl-$arch.so.1" "$musl_lib/Scrt1.o"
-		"$musl_lib/crti.o" -L"$musl_lib" -lc "$(gcc -print-libgcc-file-name)" "$musl_lib/crtn.o") a
-	for a; do [ "$a" = -c ] && link=(); done
-	# The directories given come first, the defaults after them.
-	clang --target="$arch-linux-musl" -nostdinc "$@" -isystem "$musl_inc" \
-		-isystem "$(clang -print-resource-dir)/include" "${link[@]}"
-}
+# drive it (a compiler of its own, for CMake too): musl's directory is its
+# default search, after the directories given, ahead of Clang's own.
+mkdir "$work/bin"
+cat >"$work/bin/clang-musl" <<END
+#!/bin/bash
+first=(-nostdlib -Wl,-dynamic-linker,/lib/ld-musl-$arch.so.1 $musl_lib/Scrt1.o $musl_lib/crti.o)
+last=(-L$musl_lib -lc $(gcc -print-libgcc-file-name) $musl_lib/crtn.o)
+for a; do case \$a in -c | -E | -M | -MM) first=() last=() ;; esac; done
+exec clang --target=$arch-linux-musl -nostdinc "\${first[@]}" "\$@" -isystem $musl_inc \\
+	-isystem $(clang -print-resource-dir)/include "\${last[@]}"
+END
+chmod +x "$work/bin/clang-musl"
 
 # Each C library: where its own headers and libraries lie, its dynamic
 # linker and the pkg-config path that finds its modules.
@@ -146,7 +149,7 @@ runs() {
 }
 
 # The compilers of each C library: NAME|LIBC|COMMAND.
-compilers=("gcc|glibc|gcc" "clang|glibc|clang" "musl-gcc|musl|musl-gcc" "Clang on musl|musl|clang_musl")
+compilers=("gcc|glibc|gcc" "clang|glibc|clang" "musl-gcc|musl|musl-gcc" "Clang on musl|musl|$work/bin/clang-musl")
 example=$src/examples/checked_format.c fortified=$src/tests/consumer/fortified.c
 n=0
 for entry in "${compilers[@]}"; do
@@ -193,7 +196,6 @@ for entry in "${compilers[@]}"; do
 	done
 
 	# find_package(ssp), with nothing but the compiler given.
-	[ "$cc" = clang_musl ] && continue
 	for target in ssp::ssp ssp::fortify; do
 		n=$((n + 1)) dir=$work/$n
 		routine=__vsprintf_chk want=("$own/ssp/stdio.h" "$own/stdio.h")

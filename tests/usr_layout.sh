@@ -118,7 +118,7 @@ foreign() {
 headers() {
 	local what=$1 libc=$2 log=$3 read_ w bad
 	shift 3
-	read_=$(sed -n 's/^\.\+ //p' "$log" | xargs -r realpath -m | sort -u)
+	read_=$(sed -n 's/^\.\+ //p' "$log" | xargs -r -d '\n' realpath -m | sort -u)
 	for w; do
 		grep -qxF "$w" <<<"$read_" || { fail "$what: does not read $w (reads: $(grep -E 'stdio|ssp' <<<"$read_" | tr '\n' ' '))"; return 1; }
 	done

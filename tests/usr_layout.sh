@@ -161,7 +161,7 @@ for entry in "${compilers[@]}"; do
 	# The headers by the compiler's default search.
 	printf '#include <stdio.h>\n#include <wchar.h>\n#include <ssp/stdio.h>\n#include <ssp/wchar.h>\n#include <ssp/ssp.h>\n' \
 		>"$work/plain.c"
-	if $cc -O2 -D_FORTIFY_SOURCE=2 -H -c "$work/plain.c" -o "$work/plain.o" 2>"$work/plain.log"; then
+	if "$cc" -O2 -D_FORTIFY_SOURCE=2 -H -c "$work/plain.c" -o "$work/plain.o" 2>"$work/plain.log"; then
 		headers "$name, no -I" $libc "$work/plain.log" "$own/ssp/stdio.h" "$own/ssp/wchar.h" \
 			"$own/ssp/ssp.h" "$own/stdio.h" "$own/wchar.h"
 	else
@@ -186,10 +186,10 @@ for entry in "${compilers[@]}"; do
 		read -r -a want <<<"$want"
 		n=$((n + 1)) dir=$work/$n
 		mkdir "$dir"
-		if $cc "${cflags[@]}" -H -c "$source" -o "$dir/consumer.o" 2>"$dir/cc.log" &&
-			$cc "${fortify[@]}" "$dir/consumer.o" "${libs[@]}" -o "$dir/consumer" 2>>"$dir/cc.log"; then
+		if "$cc" "${cflags[@]}" -H -c "$source" -o "$dir/consumer.o" 2>"$dir/cc.log" &&
+			"$cc" "${fortify[@]}" "$dir/consumer.o" "${libs[@]}" -o "$dir/consumer" 2>>"$dir/cc.log"; then
 			headers "$name, $how" $libc "$dir/cc.log" "${want[@]}" &&
-				runs "$name, $how" $libc "$dir/consumer" $routine
+				runs "$name, $how" $libc "$dir/consumer" "$routine"
 		else
 			fail "$name, $how: does not build: $(grep -m1 error "$dir/cc.log")"
 		fi
@@ -204,7 +204,7 @@ for entry in "${compilers[@]}"; do
 			-DCMAKE_C_FLAGS=-H -DSSP_TARGET=$target -DSSP_IPO=OFF >"$dir.log" 2>&1 &&
 			cmake --build "$dir" -v >>"$dir.log" 2>&1; then
 			headers "$name, find_package, $target" $libc "$dir.log" "${want[@]}" &&
-				runs "$name, find_package, $target" $libc "$dir/consumer" $routine
+				runs "$name, find_package, $target" $libc "$dir/consumer" "$routine"
 		else
 			fail "$name, find_package, $target: does not build: $(grep -m1 -iE 'error|built for' "$dir.log")"
 		fi

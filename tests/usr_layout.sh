@@ -199,7 +199,7 @@ for entry in "${compilers[@]}"; do
 	for target in ssp::ssp ssp::fortify; do
 		n=$((n + 1)) dir=$work/$n
 		routine=__vsprintf_chk want=("$own/ssp/stdio.h" "$own/stdio.h")
-		[ $target = ssp::fortify ] && routine=__v?sprintf_chk want=("$own/ssp/fortify/stdio.h" "$own/stdio.h")
+		[ $target = ssp::fortify ] && routine='__v?sprintf_chk' want=("$own/ssp/fortify/stdio.h" "$own/stdio.h")
 		if CC=$cc cmake -S "$src/tests/consumer" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 			-DCMAKE_C_FLAGS=-H -DSSP_TARGET=$target -DSSP_IPO=OFF >"$dir.log" 2>&1 &&
 			cmake --build "$dir" -v >>"$dir.log" 2>&1; then

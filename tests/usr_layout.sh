@@ -9,7 +9,8 @@
 #  - <ssp/stdio.h>, <ssp/wchar.h> and <ssp/ssp.h> are found by the
 #    compiler's default search, with no -I, and they, the C library headers
 #    they include and everything else read come from that C library's
-#    directories, never from the other one's;
+#    directories, never from the other one's; so do ssp-fortify's <stdio.h>
+#    and <wchar.h>, whose #include_next reaches that C library's own;
 #  - the example, built through the ssp pkg-config module (the musl one on
 #    PKG_CONFIG_PATH) and through find_package(ssp) with no prefix given,
 #    and a plain sprintf at -O2 -D_FORTIFY_SOURCE=2 through ssp-fortify
@@ -166,6 +167,15 @@ for entry in "${compilers[@]}"; do
 			"$own/ssp/ssp.h" "$own/stdio.h" "$own/wchar.h"
 	else
 		fail "$name, no -I: <ssp/stdio.h> is not found: $(grep -m1 error "$work/plain.log")"
+	fi
+	# Both fortifying headers, each reaching its C library's own.
+	printf '#include <stdio.h>\n#include <wchar.h>\n' >"$work/both.c"
+	read -r -a cflags <<<"$(pkg-config --cflags ssp-fortify)"
+	if "$cc" -O2 -D_FORTIFY_SOURCE=2 "${cflags[@]}" -H -c "$work/both.c" -o "$work/both.o" 2>"$work/both.log"; then
+		headers "$name, ssp-fortify, <stdio.h> and <wchar.h>" $libc "$work/both.log" \
+			"$own/ssp/fortify/stdio.h" "$own/ssp/fortify/wchar.h" "$own/stdio.h" "$own/wchar.h"
+	else
+		fail "$name, ssp-fortify, <stdio.h> and <wchar.h>: does not compile: $(grep -m1 error "$work/both.log")"
 	fi
 
 	# ROUTE|SOURCE|COMPILE FLAGS|LINK FLAGS|ROUTINE|HEADERS READ

@@ -296,6 +296,16 @@ if command -v musl-gcc >/dev/null; then
 		musl_pc=$(PKG_CONFIG_PATH=$(dirname "$(find "$work/both" -path '*musl*/pkgconfig/ssp.pc')") \
 			pkg-config --variable=libc ssp)
 		[ "$musl_pc" = musl ] || fail "the musl build's ssp.pc says libc=$musl_pc"
+		# The two builds share only the manual and documents, the same for
+		# both: headers too are each build's own, where its compilers look.
+		runs=$((runs + 1))
+		both=$(comm -12 <(cd "$prefix" && find . ! -type d | sort) \
+			<(cd "$work/musl-only" && find . ! -type d | sort) | grep -v '^\./share/')
+		if [ -z "$both" ]; then
+			echo "ok: one prefix, both C libraries: no file but share/'s is both builds'"
+		else
+			fail "one prefix, both C libraries: both builds install $(tr '\n' ' ' <<<"$both")"
+		fi
 		runs=$((runs + 1))
 		if cmake -S "$src/tests/consumer" -B "$work/mixed" -G Ninja \
 			-DCMAKE_PREFIX_PATH="$work/musl-only" >"$work/mixed.log" 2>&1; then

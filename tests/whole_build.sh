@@ -43,6 +43,7 @@ export PKG_CONFIG_PATH=$libdir/pkgconfig
 read -r -a fortify_cflags <<<"$(pkg-config --cflags ssp-fortify)"
 read -r -a fortify_libs <<<"$(pkg-config --libs ssp-fortify)"
 read -r -a static_libs <<<"$(pkg-config --variable=static_libs ssp-fortify)"
+includedir=$(pkg-config --variable=includedir ssp)
 rpath=-Wl,-rpath,$libdir
 
 musl=/usr/lib/$(uname -m)-linux-musl
@@ -285,7 +286,7 @@ printf '#include <wchar.h>\nint main(int argc, char **argv)\n{\n\twchar_t buf[8]
 gnu_cc=gcc
 [ "$libc" = musl ] && gnu_cc="musl-gcc"
 separate_routes=("specs|fortified|$gnu_cc|-specs=$libdir/ssp/ssp-fortify.specs"
-	"-I|fortified|$gnu_cc|-I$prefix/include/ssp/fortify ${fortify_libs[*]}"
+	"-I|fortified|$gnu_cc|-I$includedir/ssp/fortify ${fortify_libs[*]}"
 	"pkg-config|$([ "$libc" = musl ] && echo bypassed || echo fortified)|$gnu_cc|${fortify_cflags[*]} ${fortify_libs[*]}")
 [ "$libc" = glibc ] && separate_routes+=("Clang configuration|fortified|clang|--config $libdir/ssp/ssp-fortify.cfg")
 for route in "${separate_routes[@]}"; do
@@ -368,7 +369,7 @@ for std in c89 $( [ "$libc" = glibc ] && echo c++98 c++03); do
 		case $std in c++*) lang=c++ compiler=$(cxx_of "$cc") ;; esac
 		for level in 0 2; do
 			if $compiler -x $lang -std=$std -pedantic -Wall -Wextra -Werror -O2 -D_FORTIFY_SOURCE=$level \
-				-I"$prefix/include" -fsyntax-only "$work/old.in" 2>"$work/old.log"; then
+				-I"$includedir" -fsyntax-only "$work/old.in" 2>"$work/old.log"; then
 				ok "$compiler -std=$std level $level: the headers compile"
 			else
 				fail "$compiler -std=$std level $level: the headers do not compile"

@@ -8,5 +8,6 @@ set(CMAKE_CXX_COMPILER g++)
 set(CMAKE_CXX_FLAGS_INIT
   "-specs=/usr/lib/${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-musl/musl-gcc.specs")
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
-# Installed beside the host's glibc build: lib/ARCH-linux-musl, ssp-musl.
+# Installed beside the host's glibc build: lib/ARCH-linux-musl, ssp-musl,
+# and the headers in include/ARCH-linux-musl, where musl-gcc looks first.
 set(SSP_SECOND_LIBC ON CACHE BOOL "Install beside a build for the host's C library")

@@ -38,13 +38,14 @@ if [[ -z $pattern || $pattern == '|'* || $pattern == */* ]] || ! (ulimit -c unli
 	echo "skipped: the cores: core_pattern is '$pattern', or no core may be written"
 fi
 
-# row WHAT WANT PROGRAM ARGS...: the backtrace live, and from the core.
+# row WHAT WANT PROGRAM ARGS...: the backtrace live, and from the core;
+# WANT a regular expression of the frames.
 row() {
-	local what=$1 want=$2 got dir core
+	local what=$1 want=^$2$ got dir core
 	shift 2
 	runs=$((runs + 1))
 	got=$("$gdb" -batch -nx -ex run -ex 'echo bt:\n' -ex bt --args "$@" 2>/dev/null </dev/null | frames)
-	if [ "$got" = "$want" ]; then
+	if [[ $got =~ $want ]]; then
 		echo "ok: $what, live: $got"
 	else
 		fail "$what, live: '$got', not '$want'"
@@ -60,7 +61,7 @@ row() {
 	fi
 	got=$("$gdb" -batch -nx -ex 'echo bt:\n' -ex bt "$1" "$core" 2>/dev/null </dev/null | frames)
 	rm -rf "$dir"
-	if [ "$got" = "$want" ]; then
+	if [[ $got =~ $want ]]; then
 		echo "ok: $what, core: $got"
 	else
 		fail "$what, core: '$got', not '$want'"
@@ -101,11 +102,11 @@ for linkage in shared static; do
 	row "$label, sprintf in a library" \
 		"__ssp_chk_fail_at ${between[sprintf]} lib_overflow main" "$dir/main" sprintf lib
 
-	# Fortified: the header's sprintf inlined into main, a frame of its own
-	# in gdb's backtrace.
+	# Fortified: GCC's call inlined from the header's sprintf, a frame of
+	# its own in gdb's backtrace; Clang's made in main itself.
 	if "${cc[@]}" -O2 -g -D_FORTIFY_SOURCE=2 -isystem "$src/include/ssp/fortify" \
 		"$fixture/fortified.c" -o "$dir/fortified" "${ssp[@]}"; then
-		row "$label, a fortified program" "__ssp_chk_fail_at __sprintf_chk sprintf main" \
+		row "$label, a fortified program" "__ssp_chk_fail_at __sprintf_chk (sprintf )?main" \
 			"$dir/fortified" 'far too long'
 	else
 		fail "$label: a fortified program does not build"

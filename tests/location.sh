@@ -239,11 +239,18 @@ commands() {
 	else
 		fail "gdb info symbol, info line on the file: $got"
 	fi
+	# A fortified call inlined from the header (GCC's, two pairs or more
+	# in addr2line -i's chain): info line names the header's line; one made
+	# in the function itself (Clang's), the program's.
 	runs=$((runs + 1))
 	located "$fortified/fortified" far-too-long
+	local inner='[^"]*\.h' inlined=inlined
+	if [ "$("$addr2line" -i -e "$fortified/fortified.debug" "$offset" | wc -l)" -eq 1 ]; then
+		inner="[^\"]*/${fortified_line%:*}" inlined="not inlined"
+	fi
 	got=$(gdb -batch -nx -ex "info symbol $offset" -ex "info line *$offset" "$fortified/fortified.debug" 2>&1)
-	if [[ $got =~ ^main\ \+\ [0-9]+\ in\ section\ \.text ]] && [[ $got =~ Line\ [0-9]+\ of\ \"[^\"]*\.h\" ]]; then
-		echo "ok: gdb info symbol, info line on a fortified program: main, a line of the header"
+	if [[ $got =~ ^main\ \+\ [0-9]+\ in\ section\ \.text ]] && [[ $got =~ Line\ [0-9]+\ of\ \"$inner\" ]]; then
+		echo "ok: gdb info symbol, info line on a fortified program ($inlined): main, ${BASH_REMATCH[0]}"
 	else
 		fail "gdb info symbol, info line on a fortified program: ${got%%$'\n'*}"
 	fi

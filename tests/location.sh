@@ -144,5 +144,213 @@ if [ ${#runner[@]} -eq 0 ]; then
 	fi
 fi
 
+# libssp.so.1 carries a build-id, by which a debug file or a debug-info
+# server is found, on every C library (musl-gcc asks for none).
+runs=$((runs + 1))
+if id=$("$readelf" -n "$shared" | sed -n 's/.*Build ID: *//p') && [[ $id =~ ^[0-9a-f]{16,}$ ]]; then
+	echo "ok: libssp.so.1 has a build-id: $id"
+else
+	fail "libssp.so.1 has no build-id"
+fi
+
+# From the line to the source line: the commands that README gives, each
+# as written there.
+
+# parsed LINE: the module, offset (0x...) and build-id that the line gives,
+# in module, offset and id.
+parsed() {
+	local re='caught a buffer overflow at (.+)\+(0x[0-9a-f]+)( \(build-id ([0-9a-f]+)\))?; aborting$'
+	module= offset= id=
+	[[ $1 =~ $re ]] || return 1
+	module=${BASH_REMATCH[1]} offset=${BASH_REMATCH[2]} id=${BASH_REMATCH[4]}
+}
+
+# located PROGRAM ARGS...: runs it; parsed, its line.
+located() { parsed "$("$@" 2>&1 >/dev/null | grep '^ssp: ')"; }
+
+# The last pair of addr2line -f -i's chain, "FUNCTION FILE:LINE" (the file's
+# name alone): the outermost, the program's function and line.
+outermost() {
+	"$addr2line" -f -i -C -e "$1" "$2" | tail -n 2 | sed 's/ (discriminator [0-9]*)$//; s/^.*\///' |
+		tr '\n' ' ' | sed 's/ $//'
+}
+
+# core DIR PROGRAM ARGS...: runs it in DIR, where the system writes its core
+# (core_pattern a plain name); the core's path, or nothing.
+core() {
+	local dir=$1
+	shift
+	mkdir -p "$dir"
+	{ (cd "$dir" && ulimit -c unlimited && exec "$@"); } >/dev/null 2>&1
+	find "$dir" -maxdepth 1 -type f -name 'core*' | head -n 1
+}
+
+# tool NAME: whether the program NAME is there; a skip of the rows that
+# need it where it is not (a failure under CI).
+tool() {
+	command -v "$1" >/dev/null && return 0
+	if [ "${CI:-}" = true ]; then
+		fail "$1 not found"
+	else
+		echo "skipped: the rows with $1 ($1 not found)"
+	fi
+	return 1
+}
+
+commands() {
+	local dir=$work/shared-pie fortified=$work/by-id want got base pattern
+	local ssp=(-L"$(dirname "$shared")" -lssp -Wl,-rpath,"$(dirname "$shared")")
+	# A fortified program and a copy of the location fixture's, both with
+	# a build-id (which musl-gcc does not ask for); the first stripped.
+	mkdir -p "$fortified"
+	"${cc[@]}" -O2 -g -gdwarf-4 -D_FORTIFY_SOURCE=2 -isystem "$src/include/ssp/fortify" \
+		"$fixture/fortified.c" -o "$fortified/fortified.debug" "${ssp[@]}" -Wl,--build-id &&
+		strip -o "$fortified/fortified" "$fortified/fortified.debug" &&
+		"${cc[@]}" -g -gdwarf-4 -O0 -fno-builtin -fPIE -pie -I"$src/include" -DLOADED='"none"' \
+			"$fixture/main.c" -o "$fortified/main" "$dir/liblinked.so" -Wl,-rpath,"$dir" \
+			"${ssp[@]}" -ldl -Wl,--build-id ||
+		{ fail "the programs with a build-id do not build"; return; }
+	local program_line="overflow.h:$(call_line sprintf)"
+	local fortified_line="fortified.c:$(grep -n 'CALL fortified \*/' "$fixture/fortified.c" | cut -d: -f1)"
+
+	# addr2line -f -i: the chain, innermost first; the last pair is the
+	# program's, through the fortifying header's inlined sprintf too.
+	for row in "unfortified|$dir/main|overflow $program_line|$dir/main sprintf main" \
+		"fortified, its unstripped copy|$fortified/fortified.debug|main $fortified_line|$fortified/fortified far-too-long"; do
+		IFS='|' read -r what file want cmd <<<"$row"
+		runs=$((runs + 1))
+		read -r -a cmd <<<"$cmd"
+		if located "${cmd[@]}" && got=$(outermost "$file" "$offset") && [ "$got" = "$want" ]; then
+			echo "ok: addr2line -f -i -C -e MODULE $offset, $what: $got"
+		else
+			fail "addr2line -f -i -C, $what: '$got', not '$want'"
+		fi
+	done
+
+	tool gdb || return
+	# gdb on the file: info symbol names the function; info line the
+	# innermost line, the program's for a call of its own, the header's
+	# for a fortified one.
+	runs=$((runs + 1))
+	located "$dir/main" sprintf main
+	got=$(gdb -batch -nx -ex "info symbol $offset" -ex "info line *$offset" "$dir/main" 2>&1)
+	if [[ $got =~ ^overflow\ \+\ [0-9]+\ in\ section\ \.text ]] && [[ $got =~ Line\ $(call_line sprintf)\ of\ \"[^\"]*/overflow\.h\" ]]; then
+		echo "ok: gdb info symbol, info line on the file: overflow, $program_line"
+	else
+		fail "gdb info symbol, info line on the file: $got"
+	fi
+	# A fortified call inlined from the header (GCC's, two pairs or more
+	# in addr2line -i's chain): info line names the header's line; one made
+	# in the function itself (Clang's), the program's.
+	runs=$((runs + 1))
+	located "$fortified/fortified" far-too-long
+	local inner='[^"]*\.h' inlined=inlined
+	if [ "$("$addr2line" -i -e "$fortified/fortified.debug" "$offset" | wc -l)" -eq 1 ]; then
+		inner="[^\"]*/${fortified_line%:*}" inlined="not inlined"
+	fi
+	got=$(gdb -batch -nx -ex "info symbol $offset" -ex "info line *$offset" "$fortified/fortified.debug" 2>&1)
+	if [[ $got =~ ^main\ \+\ [0-9]+\ in\ section\ \.text ]] && [[ $got =~ Line\ [0-9]+\ of\ \"$inner\" ]]; then
+		echo "ok: gdb info symbol, info line on a fortified program ($inlined): main, ${BASH_REMATCH[0]}"
+	else
+		fail "gdb info symbol, info line on a fortified program: ${got%%$'\n'*}"
+	fi
+
+	# The debug file as a debug-info server and a debug directory lay it
+	# out by build-id, for the stripped program; found by debuginfod-find
+	# where DEBUGINFOD_URLS names the server, by gdb's debug-file-directory,
+	# and named directly to addr2line.
+	located "$fortified/fortified" far-too-long
+	local debug=$work/debug/.build-id/${id:0:2}/${id:2}.debug
+	[ -n "$id" ] || fail "the stripped program's line: no build-id"
+	mkdir -p "$work/server/buildid/$id" "${debug%/*}"
+	cp "$fortified/fortified.debug" "$work/server/buildid/$id/debuginfo"
+	objcopy --only-keep-debug "$fortified/fortified.debug" "$debug"
+	want="main $fortified_line"
+	if tool debuginfod-find; then
+		runs=$((runs + 1))
+		got=$(env -u DEBUGINFOD_URLS DEBUGINFOD_CACHE_PATH="$work/cache" debuginfod-find debuginfo "$id" 2>/dev/null)
+		local found
+		found=$(DEBUGINFOD_URLS="file://$work/server" DEBUGINFOD_CACHE_PATH="$work/cache" \
+			debuginfod-find debuginfo "$id" 2>&1)
+		if [ -z "$got" ] && [ -f "$found" ] && [ "$(outermost "$found" "$offset")" = "$want" ]; then
+			echo "ok: debuginfod-find debuginfo $id: none without DEBUGINFOD_URLS, with it $want"
+		else
+			fail "debuginfod-find debuginfo: '$got' without DEBUGINFOD_URLS, '$found' with it"
+		fi
+	fi
+	runs=$((runs + 1))
+	got=$(gdb -batch -nx -iex "set debug-file-directory $work/debug" -ex "info symbol $offset" "$fortified/fortified" 2>&1)
+	if [[ $got =~ ^main\ \+\ [0-9]+\ in\ section\ \.text ]] && [ "$(outermost "$debug" "$offset")" = "$want" ]; then
+		echo "ok: .build-id/${id:0:2}/${id:2}.debug: gdb's debug-file-directory, main; addr2line, $want"
+	else
+		fail ".build-id layout: gdb: $got; addr2line: $(outermost "$debug" "$offset")"
+	fi
+
+	# A core of a PIE: gdb maps the module where it was, so the offset
+	# alone has no line; the load base (the module's mapping at offset 0
+	# in info proc mappings) plus the offset has.
+	pattern=$(cat /proc/sys/kernel/core_pattern 2>/dev/null)
+	if [[ -z $pattern || $pattern == '|'* || $pattern == */* ]] || ! (ulimit -c unlimited) 2>/dev/null; then
+		echo "skipped: gdb on a core: core_pattern is '$pattern', or no core may be written"
+	else
+		for where in main lib; do
+			runs=$((runs + 1))
+			local file=$dir/main c
+			[ "$where" = lib ] && file=$dir/liblinked.so
+			located "$dir/main" sprintf "$where"
+			c=$(core "$work/core-$where" "$dir/main" sprintf "$where")
+			[ -n "$c" ] || { fail "gdb on a core, $where: no core written"; continue; }
+			base=$(gdb -batch -nx -ex 'info proc mappings' "$dir/main" "$c" 2>/dev/null |
+				awk -v f="$(realpath "$file")" '$4 == "0x0" && $5 == f { print $1; exit }')
+			got=$(gdb -batch -nx -ex "info line *$offset" -ex "info line *($base + $offset)" "$dir/main" "$c" 2>/dev/null | grep -E '^(Line|No line)')
+			if [[ $got =~ ^No\ line\ number\ information.*$'\n'Line\ $(call_line sprintf)\ of\ \"[^\"]*/overflow\.h\" ]]; then
+				echo "ok: gdb on a core, $where: $offset alone no line; $base + $offset $program_line"
+			else
+				fail "gdb on a core, $where (base '$base'): $got"
+			fi
+		done
+	fi
+
+	# A program replaced while it runs (its path another file now): the
+	# line names the path "(deleted)", and its build-id the file it ran,
+	# which readelf -n tells from the new one.
+	runs=$((runs + 1))
+	mkdir -p "$work/deleted"
+	cp "$fortified/main" "$work/deleted/main"
+	cp "$fortified/main" "$work/deleted/kept"
+	mkfifo "$work/deleted/maps"
+	(exec 2>/dev/null; "$work/deleted/main" sprintf main "$work/deleted/maps" 2>"$work/deleted/line") &
+	cp "$fortified/fortified" "$work/deleted/new"
+	mv -f "$work/deleted/new" "$work/deleted/main"
+	cat "$work/deleted/maps" >/dev/null
+	wait
+	parsed "$(cat "$work/deleted/line")"
+	if [ "$module" = "$work/deleted/main (deleted)" ] && [ -n "$id" ] &&
+		[ "$id" = "$("$readelf" -n "$work/deleted/kept" | sed -n 's/.*Build ID: *//p')" ] &&
+		[ "$id" != "$("$readelf" -n "$work/deleted/main" | sed -n 's/.*Build ID: *//p')" ] &&
+		[ "$(outermost "$work/deleted/kept" "$offset")" = "overflow $program_line" ]; then
+		echo "ok: a replaced program: ${module##*/}, its build-id the old file's: overflow $program_line"
+	else
+		fail "a replaced program: $(cat "$work/deleted/line")"
+	fi
+
+	# A call in tail position ("return sprintf(...)") is a jump: the line
+	# names the line that called the function it is in; without sibling
+	# calls, its own.
+	for row in "|main tail.c:$(grep -n 'CALL main \*/' "$fixture/tail.c" | cut -d: -f1)" \
+		"-fno-optimize-sibling-calls|put tail.c:$(grep -n 'CALL put \*/' "$fixture/tail.c" | cut -d: -f1)"; do
+		IFS='|' read -r flag want <<<"$row"
+		runs=$((runs + 1))
+		if "${cc[@]}" -O2 -g -gdwarf-4 $flag -D_FORTIFY_SOURCE=2 -isystem "$src/include/ssp/fortify" \
+			"$fixture/tail.c" -o "$work/tail" "${ssp[@]}" &&
+			located "$work/tail" far-too-long && [ "$(outermost "$work/tail" "$offset")" = "$want" ]; then
+			echo "ok: return sprintf(...)${flag:+ with $flag}: $want"
+		else
+			fail "return sprintf(...)${flag:+ with $flag}: $(outermost "$work/tail" "$offset"), not $want"
+		fi
+	done
+}
+[ ${#runner[@]} -eq 0 ] && commands
+
 echo "$runs runs, $failures failed"
 exit $((failures > 0))

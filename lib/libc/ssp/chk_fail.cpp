@@ -2,6 +2,7 @@
 // chk_fail.cpp: __chk_fail, where a checked call that caught an overflow ends.
 
 #include "chk_fail_report.h"
+#include "raw_syscall.h"
 
 #include <signal.h>
 #include <sys/syscall.h>
@@ -39,10 +40,20 @@ int __ssp_chk_fail_at(ssp_routine routine, const void *site) noexcept
 	// SIGABRT at its default action, sent to this thread by its kernel id
 	// (a C library's cached ids name the parent in a vfork child), while
 	// still blocked, and delivered when it alone is unblocked; should
-	// anything survive that, _exit runs no handler at all.
+	// anything survive that, _exit runs no handler at all.  The unblocking
+	// is this frame's own system call instruction, so that the signal
+	// stops the process here, where the unwind information leads a core's
+	// backtrace on to the routine and the program's callers.  The kernel
+	// takes a signal set of exactly its own size: 64 signals, 128 on MIPS.
 	signal(SIGABRT, SIG_DFL);
 	syscall(SYS_tgkill, syscall(SYS_getpid), syscall(SYS_gettid), SIGABRT);
 	sigdelset(&mask, SIGABRT);
-	sigprocmask(SIG_SETMASK, &mask, nullptr);
+#ifdef __mips__
+	constexpr long kKernelSigsetSize = 128 / 8;
+#else
+	constexpr long kKernelSigsetSize = 64 / 8;
+#endif
+	ssp_raw_syscall4(SYS_rt_sigprocmask, SIG_SETMASK, reinterpret_cast<long>(&mask), 0,
+	                 kKernelSigsetSize);
 	_exit(127);
 }

@@ -184,6 +184,31 @@ if [ ${#runner[@]} -eq 0 ]; then
 				echo "ok: $what: $got at calls+0x$offset, call_$routine at $want"
 			fi
 		done
+		# A program that Clang built with the overloads of 1.1, which call
+		# the va_list routines: it still binds to them at their versions,
+		# and its overflows end here, named as they were.
+		[[ $name == clang* ]] || continue
+		runs=$((runs + 1))
+		what="$name, the overloads of 1.1"
+		if ! "${compile[0]}" -isystem "$src/include" "${compile[@]:1}" -DOVERLOADS_1_1 -O2 \
+			"$fixture/calls.c" -x none -o "$dir/calls-1.1" \
+			-L"$(dirname "$shared")" -lssp -Wl,-rpath,"$(dirname "$shared")"; then
+			fail "$what: calls.c does not build"
+			continue
+		fi
+		imports=$("$readelf" --dyn-syms -W "$dir/calls-1.1" | grep -o '__[a-z_]*_chk[a-z_]*@[A-Z_0-9.]*' | sort -u | tr '\n' ' ')
+		want_imports="__vsnprintf_chk@LIBSSP_1.0 __vsprintf_chk@LIBSSP_1.0 __vswprintf_chk@LIBSSP_1.1 "
+		[ "$imports" = "$want_imports" ] || fail "$what: imports $imports, not $want_imports"
+		for routine in sprintf snprintf swprintf; do
+			runs=$((runs + 1))
+			line=$("$dir/calls-1.1" "$routine" 2>&1 >/dev/null)
+			re="^ssp: calls-1\.1\[[0-9]+\]: __v${routine}_chk caught a buffer overflow at ([^ ]+)\+0x[0-9a-f]+( \(build-id [0-9a-f]+\))?; aborting$"
+			if [[ $line =~ $re ]] && [ "${BASH_REMATCH[1]}" = "$dir/calls-1.1" ]; then
+				echo "ok: $what, $routine: $line"
+			else
+				fail "$what, $routine: $line"
+			fi
+		done
 	done
 	dir=$work/shared-pie
 

@@ -1,13 +1,17 @@
 /* SPDX-License-Identifier: MIT */
 /* calls.c: "calls ROUTINE": an overflow of ROUTINE (sprintf, snprintf,
  * swprintf, vsprintf, vsnprintf, vswprintf), called by name as programs
- * call it, through the fortifying headers, in a function of its own, on a
- * line marked "CALL ROUTINE" (the line, and the function, that the
- * failure's offset must name); C and C++. */
+ * call it, through the fortifying headers (or with OVERLOADS_1_1, the
+ * overloads of 1.1's), in a function of its own, on a line marked "CALL
+ * ROUTINE" (the line, and the function, that the failure's offset must
+ * name); C and C++. */
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 #include <wchar.h>
+#ifdef OVERLOADS_1_1
+#include "overloads_1_1.h"
+#endif
 
 #define CALLER static __attribute__((__noinline__))
 

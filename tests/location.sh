@@ -8,8 +8,12 @@
 # the source line of the call, the build-id that readelf shows, and no
 # address of a randomized module (against the process's own map).  Where it
 # can be made, a mount namespace without /proc: a line without location;
-# and a fortified program, stripped, traced from its line by its unstripped
-# copy.
+# a fortified program, stripped, traced from its line by its unstripped
+# copy; each formatter called by name through ssp/fortify/ by each compiler
+# and language of the C library (Clang's variadic overloads included),
+# traced by addr2line -f -i to the call's own line and function, the line
+# naming the routine of the call; and a program that Clang built with the
+# overloads of 1.1, still bound to the routines they call.
 # The programs carry DWARF 4: binutils 2.40's addr2line names the including
 # file, not the header, for a line of DWARF 5 in a header (the line number
 # is right).

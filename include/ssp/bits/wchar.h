@@ -151,9 +151,9 @@ swprintf(__ssp_wchar_t *__ssp_wrestrict __buf, __ssp_wsize_t __len,
  * program's call, goes with its list to the library's private end,
  * __ssp_swprintf_chk_at, so that a failure names __swprintf_chk there);
  * neither static, which an inline function of external linkage may not
- * call in C.  Clang diagnoses no bound
- * of either that exceeds the destination, and the overloads diagnose none
- * either: such a call ends in __chk_fail at run time. */
+ * call in C.  Clang diagnoses no bound of either that exceeds the
+ * destination, and the overloads diagnose none either: such a call ends in
+ * __chk_fail at run time. */
 #ifdef __ssp_wdynamic
 #define __ssp_wsized __attribute__((__pass_dynamic_object_size__(1)))
 #else

@@ -42,14 +42,18 @@ endforeach()
 # say which package and version a program linked with it needs.
 file(WRITE ${PROJECT_BINARY_DIR}/deb/triggers "activate-noawait ldconfig\n")
 file(WRITE ${PROJECT_BINARY_DIR}/deb/shlibs
-  "libssp ${PROJECT_VERSION_MAJOR} libssp${PROJECT_VERSION_MAJOR} (>= 1.1.0)\n")
+  "libssp ${PROJECT_VERSION_MAJOR} libssp${PROJECT_VERSION_MAJOR} (>= 1.2.0)\n")
 file(WRITE ${PROJECT_BINARY_DIR}/deb/symbols
   "libssp.so.${PROJECT_VERSION_MAJOR} libssp${PROJECT_VERSION_MAJOR} #MINVER#\n"
   " LIBSSP_1.0@LIBSSP_1.0 1.1.0\n"
   " LIBSSP_1.1@LIBSSP_1.1 1.1.0\n"
+  " LIBSSP_1.2@LIBSSP_1.2 1.2.0\n"
   " __chk_fail@LIBSSP_1.0 1.1.0\n"
   " __snprintf_chk@LIBSSP_1.0 1.1.0\n"
   " __sprintf_chk@LIBSSP_1.0 1.1.0\n"
+  " __ssp_snprintf_chk_at@LIBSSP_1.2 1.2.0\n"
+  " __ssp_sprintf_chk_at@LIBSSP_1.2 1.2.0\n"
+  " __ssp_swprintf_chk_at@LIBSSP_1.2 1.2.0\n"
   " __swprintf_chk@LIBSSP_1.1 1.1.0\n"
   " __vsnprintf_chk@LIBSSP_1.0 1.1.0\n"
   " __vsprintf_chk@LIBSSP_1.0 1.1.0\n"

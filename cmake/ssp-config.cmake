@@ -13,4 +13,4 @@ if(TARGET ssp::ssp)
     "LINKER:--push-state,--no-as-needed,$<TARGET_FILE:ssp::ssp>,--pop-state")
 endif()
 set_property(TARGET ssp::ssp_static APPEND PROPERTY INTERFACE_LINK_OPTIONS
-  "LINKER:-u,__sprintf_chk,-u,__vsprintf_chk,-u,__snprintf_chk,-u,__vsnprintf_chk,-u,__swprintf_chk,-u,__vswprintf_chk,-u,__chk_fail")
+  "LINKER:-u,__sprintf_chk,-u,__vsprintf_chk,-u,__snprintf_chk,-u,__vsnprintf_chk,-u,__swprintf_chk,-u,__vswprintf_chk,-u,__ssp_sprintf_chk_at,-u,__ssp_snprintf_chk_at,-u,__ssp_swprintf_chk_at,-u,__chk_fail")

@@ -4,9 +4,11 @@
 // other targets):
 //
 //   budget ROUTINE ROAD     ROUTINE: sprintf, vsprintf, snprintf, vsnprintf,
-//                                    swprintf, vswprintf
+//                                    swprintf, vswprintf, and sprintf_at,
+//                                    snprintf_at, swprintf_at (the
+//                                    overloads' ends, __ssp_*_chk_at)
 //                           ROAD: fits, unchecked, negative, fails
-//   budget --where ROUTINE  prints the address and size of __ROUTINE_chk
+//   budget --where ROUTINE  prints the address and size of the routine
 //                           in libssp.so, as loaded into this program
 //   budget --growth LENGTH  one __vsprintf_chk call with LENGTH characters
 //                           of output, which fit (scripts/bench compares its
@@ -66,7 +68,36 @@ int Vswprintf(wchar_t *buf, std::size_t len, std::size_t slen, const wchar_t *fm
 	return rv;
 }
 
-// One call of the wide pair on its road.
+// The overloads' ends, called as the overloads do: with their list and the
+// call site (here, any address: the failure's line is not counted).
+int SprintfAt(char *buf, std::size_t slen, const char *fmt, ...)
+{
+	va_list ap;
+	va_start(ap, fmt);
+	const int rv = __ssp_sprintf_chk_at(buf, slen, fmt, ap, __builtin_return_address(0));
+	va_end(ap);
+	return rv;
+}
+
+int SnprintfAt(char *buf, std::size_t len, std::size_t slen, const char *fmt, ...)
+{
+	va_list ap;
+	va_start(ap, fmt);
+	const int rv = __ssp_snprintf_chk_at(buf, len, slen, fmt, ap, __builtin_return_address(0));
+	va_end(ap);
+	return rv;
+}
+
+int SwprintfAt(wchar_t *buf, std::size_t len, std::size_t slen, const wchar_t *fmt, ...)
+{
+	va_list ap;
+	va_start(ap, fmt);
+	const int rv = __ssp_swprintf_chk_at(buf, len, slen, fmt, ap, __builtin_return_address(0));
+	va_end(ap);
+	return rv;
+}
+
+// One call of the wide pair (or swprintf's end) on its road.
 int Wide(const std::string &routine, const std::string &road)
 {
 	wchar_t buf[64];
@@ -77,8 +108,9 @@ int Wide(const std::string &routine, const std::string &road)
 	                        : road == "fails"   ? 5
 	                        : road == "negative" ? 4
 	                                             : 16;
-	const int rv = routine == "swprintf" ? __swprintf_chk(buf, len, 0, slen, L"%d", 1234567)
-	                                     : Vswprintf(buf, len, slen, L"%d", 1234567);
+	const int rv = routine == "swprintf"      ? __swprintf_chk(buf, len, 0, slen, L"%d", 1234567)
+	               : routine == "swprintf_at" ? SwprintfAt(buf, len, slen, L"%d", 1234567)
+	                                          : Vswprintf(buf, len, slen, L"%d", 1234567);
 	return (road == "unchecked" || (road == "negative" ? rv < 0 : rv == 7)) ? 0 : 1;
 }
 
@@ -96,13 +128,28 @@ const void *Routine(const std::string &name)
 		return reinterpret_cast<const void *>(&__swprintf_chk);
 	if (name == "vswprintf")
 		return reinterpret_cast<const void *>(&__vswprintf_chk);
+	if (name == "sprintf_at")
+		return reinterpret_cast<const void *>(&__ssp_sprintf_chk_at);
+	if (name == "snprintf_at")
+		return reinterpret_cast<const void *>(&__ssp_snprintf_chk_at);
+	if (name == "swprintf_at")
+		return reinterpret_cast<const void *>(&__ssp_swprintf_chk_at);
 	return nullptr;
+}
+
+// The routine's symbol: __NAME_chk, or __ssp_NAME_chk_at for NAME_at.
+std::string Symbol(const std::string &name)
+{
+	const std::string::size_type at = name.size() - 3;
+	if (name.size() > 3 && name.compare(at, 3, "_at") == 0)
+		return "__ssp_" + name.substr(0, at) + "_chk_at";
+	return "__" + name + "_chk";
 }
 
 int Where(const std::string &name)
 {
 	void *lib = dlopen("libssp.so.1", RTLD_NOW | RTLD_NOLOAD);
-	void *at = lib ? dlsym(lib, ("__" + name + "_chk").c_str()) : nullptr;
+	void *at = lib ? dlsym(lib, Symbol(name).c_str()) : nullptr;
 	Dl_info info;
 	ElfW(Sym) *sym = nullptr;
 	if (at == nullptr || !dladdr1(at, &info, reinterpret_cast<void **>(&sym),
@@ -131,7 +178,7 @@ int main(int argc, char **argv)
 	if (!IsThisLibrarys(Routine(argv[1])))
 		return 3;
 	const std::string routine = argv[1], road = argv[2];
-	if (routine == "swprintf" || routine == "vswprintf")
+	if (routine == "swprintf" || routine == "vswprintf" || routine == "swprintf_at")
 		return Wide(routine, road);
 	char buf[64];
 	const wchar_t bad[] = {0x20AC, 0};
@@ -147,9 +194,14 @@ int main(int argc, char **argv)
 		rv = negative ? __sprintf_chk(buf, 0, slen, fmt, arg) : __sprintf_chk(buf, 0, slen, fmt, value);
 	else if (routine == "vsprintf")
 		rv = negative ? Vsprintf(buf, slen, fmt, arg) : Vsprintf(buf, slen, fmt, value);
+	else if (routine == "sprintf_at")
+		rv = negative ? SprintfAt(buf, slen, fmt, arg) : SprintfAt(buf, slen, fmt, value);
 	else if (routine == "snprintf")
 		rv = negative ? __snprintf_chk(buf, len, 0, slen, fmt, arg)
 		              : __snprintf_chk(buf, len, 0, slen, fmt, value);
+	else if (routine == "snprintf_at")
+		rv = negative ? SnprintfAt(buf, len, slen, fmt, arg)
+		              : SnprintfAt(buf, len, slen, fmt, value);
 	else
 		rv = negative ? Vsnprintf(buf, len, slen, fmt, arg) : Vsnprintf(buf, len, slen, fmt, value);
 	return (negative ? rv < 0 : rv == 7) ? 0 : 1;

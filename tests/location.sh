@@ -8,8 +8,12 @@
 # the source line of the call, the build-id that readelf shows, and no
 # address of a randomized module (against the process's own map).  Where it
 # can be made, a mount namespace without /proc: a line without location;
-# and a fortified program, stripped, traced from its line by its unstripped
-# copy.
+# a fortified program, stripped, traced from its line by its unstripped
+# copy; each formatter called by name through ssp/fortify/ by each compiler
+# and language of the C library (Clang's variadic overloads included),
+# traced by addr2line -f -i to the call's own line and function, the line
+# naming the routine of the call; and a program that Clang built with the
+# overloads of 1.1, still bound to the routines they call.
 # The programs carry DWARF 4: binutils 2.40's addr2line names the including
 # file, not the header, for a line of DWARF 5 in a header (the line number
 # is right).
@@ -126,6 +130,90 @@ if [ ${#runner[@]} -eq 0 ]; then
 	else
 		fail "a fortified program does not build"
 	fi
+	# Each formatter called by name through the fortifying directory, by
+	# each compiler and language on this C library: the line names the
+	# routine of the program's call, and addr2line -f -i on its offset the
+	# call's own line and function, the outermost of the inlined frames
+	# (a v form's overload is inlined into it; Clang's variadic overloads
+	# are not, and hand on their own return address).
+	musl=/usr/lib/$(uname -m)-linux-musl
+	clang_musl() { # -isystem DIR ARGS: DIR ahead of musl's headers
+		clang -nostdinc "$1" "$2" -isystem "/usr/include/$(uname -m)-linux-musl" \
+			-isystem "$(clang -print-resource-dir)/include" -nostdlib \
+			-Wl,-dynamic-linker,"/lib/ld-musl-$(uname -m).so.1" \
+			"$musl/Scrt1.o" "$musl/crti.o" "${@:3}" -L"$musl" -lc \
+			"$(gcc -print-libgcc-file-name)" "$musl/crtn.o"
+	}
+	if "$readelf" -dW "$shared" | grep -q 'NEEDED.*\[libc\.so\.6\]'; then
+		compilers=("gcc:gcc -x c" "g++:g++ -x c++" "clang:clang -x c" "clang++:clang++ -x c++")
+	else
+		compilers=("musl-gcc:musl-gcc -x c" "clang:clang_musl -x c")
+	fi
+	for compiler in "${compilers[@]}"; do
+		name=${compiler%%:*}
+		read -r -a compile <<<"${compiler#*:}"
+		dir=$work/calls-$name
+		mkdir -p "$dir"
+		if ! "${compile[0]}" -isystem "$src/include/ssp/fortify" "${compile[@]:1}" \
+			-O2 -g -gdwarf-4 -D_FORTIFY_SOURCE=2 "$fixture/calls.c" -x none -o "$dir/calls" \
+			-L"$(dirname "$shared")" -lssp -Wl,-rpath,"$(dirname "$shared")"; then
+			runs=$((runs + 1))
+			fail "$name: calls.c does not build"
+			continue
+		fi
+		for routine in sprintf snprintf swprintf vsprintf vsnprintf vswprintf; do
+			runs=$((runs + 1))
+			what="$name, through ssp/fortify/, $routine"
+			line=$("$dir/calls" "$routine" 2>&1 >/dev/null)
+			re="^ssp: calls\[[0-9]+\]: (__[a-z]+_chk) caught a buffer overflow at ([^ ]+)\+0x([0-9a-f]+)( \(build-id [0-9a-f]+\))?; aborting$"
+			if ! [[ $line =~ $re ]]; then
+				fail "$what: the line: $line"
+				continue
+			fi
+			got=${BASH_REMATCH[1]} module=${BASH_REMATCH[2]} offset=${BASH_REMATCH[3]}
+			want=calls.c:$(grep -n "CALL $routine \*/" "$fixture/calls.c" | cut -d: -f1)
+			# The outermost frame: its function (without C++'s parameters,
+			# nor the suffix of a clone GCC made, .constprop.0, which LLVM's
+			# addr2line names), then its file and line.
+			frames=$("$addr2line" -f -i -C -e "$dir/calls" "0x$offset" | sed 's/ (discriminator [0-9]*)$//')
+			function=$(tail -n 2 <<<"$frames" | head -n 1) source=$(tail -n 1 <<<"$frames")
+			function=${function%%(*} function=${function%%.*}
+			if [ "$got" != "__${routine}_chk" ]; then
+				fail "$what: the line names $got, not __${routine}_chk: $line"
+			elif [ "$module" != "$dir/calls" ]; then
+				fail "$what: module $module, not $dir/calls"
+			elif [ "${source##*/}" != "$want" ] || [ "$function" != "call_$routine" ]; then
+				fail "$what: addr2line -f -i on 0x$offset: $(tr '\n' ' ' <<<"$frames"), not call_$routine at $want"
+			else
+				echo "ok: $what: $got at calls+0x$offset, call_$routine at $want"
+			fi
+		done
+		# A program that Clang built with the overloads of 1.1, which call
+		# the va_list routines: it still binds to them at their versions,
+		# and its overflows end here, named as they were.
+		[[ $name == clang* ]] || continue
+		runs=$((runs + 1))
+		what="$name, the overloads of 1.1"
+		if ! "${compile[0]}" -isystem "$src/include" "${compile[@]:1}" -DOVERLOADS_1_1 -O2 \
+			"$fixture/calls.c" -x none -o "$dir/calls-1.1" \
+			-L"$(dirname "$shared")" -lssp -Wl,-rpath,"$(dirname "$shared")"; then
+			fail "$what: calls.c does not build"
+			continue
+		fi
+		imports=$("$readelf" --dyn-syms -W "$dir/calls-1.1" | grep -o '__[a-z_]*_chk[a-z_]*@[A-Z_0-9.]*' | sort -u | tr '\n' ' ')
+		want_imports="__vsnprintf_chk@LIBSSP_1.0 __vsprintf_chk@LIBSSP_1.0 __vswprintf_chk@LIBSSP_1.1 "
+		[ "$imports" = "$want_imports" ] || fail "$what: imports $imports, not $want_imports"
+		for routine in sprintf snprintf swprintf; do
+			runs=$((runs + 1))
+			line=$("$dir/calls-1.1" "$routine" 2>&1 >/dev/null)
+			re="^ssp: calls-1\.1\[[0-9]+\]: __v${routine}_chk caught a buffer overflow at ([^ ]+)\+0x[0-9a-f]+( \(build-id [0-9a-f]+\))?; aborting$"
+			if [[ $line =~ $re ]] && [ "${BASH_REMATCH[1]}" = "$dir/calls-1.1" ]; then
+				echo "ok: $what, $routine: $line"
+			else
+				fail "$what, $routine: $line"
+			fi
+		done
+	done
 	dir=$work/shared-pie
 
 	# No /proc: the routine, no location.

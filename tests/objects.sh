@@ -48,7 +48,7 @@ objects=$(mktemp -d)
 trap 'rm -rf "$objects"' EXIT
 (cd "$objects" && "$ar" x "$static")
 expect "libssp.a holds one object per routine, and the failure report's two parts" \
-	"chk_fail.cpp.o chk_fail_delivery.cpp.o chk_fail_report.cpp.o snprintf_chk.cpp.o sprintf_chk.cpp.o swprintf_chk.cpp.o vsnprintf_chk.cpp.o vsprintf_chk.cpp.o vswprintf_chk.cpp.o" \
+	"chk_fail.cpp.o chk_fail_delivery.cpp.o chk_fail_report.cpp.o snprintf_chk.cpp.o snprintf_chk_at.cpp.o sprintf_chk.cpp.o sprintf_chk_at.cpp.o swprintf_chk.cpp.o swprintf_chk_at.cpp.o vsnprintf_chk.cpp.o vsprintf_chk.cpp.o vswprintf_chk.cpp.o" \
 	"$(ls "$objects" | words)"
 
 # Each object: what it defines (its routine and the hidden name the other
@@ -72,6 +72,9 @@ snprintf_chk   __snprintf_chk                       __ssp_chk_fail_at,vsnprintf
 vsnprintf_chk  __vsnprintf_chk                      __ssp_chk_fail_at,vsnprintf
 swprintf_chk   __swprintf_chk                       __ssp_chk_fail_at,vswprintf
 vswprintf_chk  __vswprintf_chk                      __ssp_chk_fail_at,vswprintf
+sprintf_chk_at __ssp_sprintf_chk_at                 __ssp_chk_fail_at,vsnprintf,vsprintf
+snprintf_chk_at __ssp_snprintf_chk_at               __ssp_chk_fail_at,vsnprintf
+swprintf_chk_at __ssp_swprintf_chk_at               __ssp_chk_fail_at,vswprintf
 chk_fail       __chk_fail,__ssp_chk_fail_at         __ssp_report_line,__ssp_report_to_log,__ssp_report_to_stderr,_exit,sigdelset,sigfillset,signal,sigprocmask,syscall
 chk_fail_report __ssp_report_line                   __stack_chk_fail,close,open,program_invocation_short_name,read,syscall
 chk_fail_delivery __ssp_report_to_log,__ssp_report_to_stderr __errno_location,__stack_chk_fail,_exit,alarm,close,connect,fstat,getsockopt,ioctl,mmap,munmap,nanosleep,open,send,sigaddset,sigemptyset,signal,sigprocmask,socket,syscall,vmsplice,waitpid,write
@@ -80,7 +83,7 @@ TABLE
 # libssp.a's public names are weak, so that a program with it may define one
 # itself; the hidden names the routines call each other by are not.
 expect "libssp.a's public names are weak, the hidden ones not" \
-	"W:__chk_fail W:__snprintf_chk W:__sprintf_chk W:__swprintf_chk W:__vsnprintf_chk W:__vsprintf_chk W:__vswprintf_chk T:__ssp_chk_fail_at T:__ssp_report_line T:__ssp_report_to_log T:__ssp_report_to_stderr" \
+	"W:__chk_fail W:__snprintf_chk W:__sprintf_chk W:__ssp_snprintf_chk_at W:__ssp_sprintf_chk_at W:__ssp_swprintf_chk_at W:__swprintf_chk W:__vsnprintf_chk W:__vsprintf_chk W:__vswprintf_chk T:__ssp_chk_fail_at T:__ssp_report_line T:__ssp_report_to_log T:__ssp_report_to_stderr" \
 	"$("$nm" -g --defined-only "$static" 2>/dev/null | awk 'NF == 3 && $3 !~ /^__x86\.get_pc_thunk/ {print $2 ":" $3}' | sort -t: -k1,1r -k2 | tr '\n' ' ' | sed 's/ $//')"
 
 dynamic=$("$readelf" -dW "$shared")
@@ -98,13 +101,13 @@ expect "libssp.so has no text relocations" "" \
 # Strong, so that no other definition takes their place, also under
 # LD_DYNAMIC_WEAK; under the library's own version, as the default one
 # (llvm-nm names the version's own symbol LIBSSP_1.0@@LIBSSP_1.0).
-expect "libssp.so exports exactly the seven routines, strong, at LIBSSP_1.0 and LIBSSP_1.1" \
-	"A:LIBSSP_1.0 A:LIBSSP_1.1 T:__chk_fail@@LIBSSP_1.0 T:__snprintf_chk@@LIBSSP_1.0 T:__sprintf_chk@@LIBSSP_1.0 T:__swprintf_chk@@LIBSSP_1.1 T:__vsnprintf_chk@@LIBSSP_1.0 T:__vsprintf_chk@@LIBSSP_1.0 T:__vswprintf_chk@@LIBSSP_1.1" \
+expect "libssp.so exports exactly the seven routines and the overloads' three ends, strong, at LIBSSP_1.0, LIBSSP_1.1 and LIBSSP_1.2" \
+	"A:LIBSSP_1.0 A:LIBSSP_1.1 A:LIBSSP_1.2 T:__chk_fail@@LIBSSP_1.0 T:__snprintf_chk@@LIBSSP_1.0 T:__sprintf_chk@@LIBSSP_1.0 T:__ssp_snprintf_chk_at@@LIBSSP_1.2 T:__ssp_sprintf_chk_at@@LIBSSP_1.2 T:__ssp_swprintf_chk_at@@LIBSSP_1.2 T:__swprintf_chk@@LIBSSP_1.1 T:__vsnprintf_chk@@LIBSSP_1.0 T:__vsprintf_chk@@LIBSSP_1.0 T:__vswprintf_chk@@LIBSSP_1.1" \
 	"$("$nm" -D --defined-only "$shared" | awk '{n = split($3, v, "@@"); if (n == 2 && v[1] == v[2]) $3 = v[1]; print $2 ":" $3}' | words)"
 # The routines' calls of one another are bound when the library is linked:
 # no dynamic relocation names a routine of its own.
 expect "libssp.so binds the calls between its routines itself" "" \
-	"$("$readelf" -rW "$shared" | grep -Eo '\b__(s|vs|sn|vsn|sw|vsw)printf_chk\b|\b__chk_fail\b' | words)"
+	"$("$readelf" -rW "$shared" | grep -Eo '\b__(ssp_)?(s|vs|sn|vsn|sw|vsw)printf_chk(_at)?\b|\b__chk_fail\b' | words)"
 
 # Full RELRO: every symbol is bound at load, and every address the dynamic
 # linker writes (GOT and PLT slots included) lies in GNU_RELRO, read-only

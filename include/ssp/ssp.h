@@ -12,7 +12,7 @@
 
 /* This library's version, MAJOR.MINOR.PATCH; the build takes it from here. */
 #define SSP_VERSION_MAJOR 1
-#define SSP_VERSION_MINOR 1
+#define SSP_VERSION_MINOR 2
 #define SSP_VERSION_PATCH 0
 
 #ifdef __cplusplus

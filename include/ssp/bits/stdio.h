@@ -64,6 +64,18 @@ int __vsnprintf_chk(char *__ssp_restrict __buf, __ssp_size_t __len, int __flags,
                     __ssp_size_t __slen, const char *__ssp_restrict __fmt,
                     __ssp_va_list __ap)
 	__ssp_noexcept __ssp_printf(5, 0);
+/* Private, not for programs, which call the routines above: the ends of
+ * Clang's out-of-line sprintf and snprintf overloads below, which hand on
+ * their list and the program's call site (their own return address), so
+ * that a failure names __sprintf_chk or __snprintf_chk there. */
+int __ssp_sprintf_chk_at(char *__ssp_restrict __buf, __ssp_size_t __slen,
+                         const char *__ssp_restrict __fmt, __ssp_va_list __ap,
+                         const void *__site)
+	__ssp_noexcept __ssp_printf(3, 0);
+int __ssp_snprintf_chk_at(char *__ssp_restrict __buf, __ssp_size_t __len,
+                          __ssp_size_t __slen, const char *__ssp_restrict __fmt,
+                          __ssp_va_list __ap, const void *__site)
+	__ssp_noexcept __ssp_printf(4, 0);
 #if defined(__GNUC__) && !defined(__clang__)
 _Pragma("GCC diagnostic pop")
 #endif
@@ -186,7 +198,11 @@ _Pragma("GCC diagnostic pop")
  * variadic function: sprintf and snprintf are emitted, weak and hidden, one
  * copy in each program or library, where they are called (in every file,
  * under GNU89 inline semantics), and not static: an inline function of
- * external linkage may not call a static one in C. */
+ * external linkage may not call a static one in C.  Their own return
+ * address is the program's call, which they hand on with their list to the
+ * library's private ends, __ssp_sprintf_chk_at and __ssp_snprintf_chk_at:
+ * a failure names __sprintf_chk or __snprintf_chk at that call, not at the
+ * overload's. */
 #ifdef __ssp_dynamic
 #define __ssp_sized __attribute__((__pass_dynamic_object_size__(1)))
 #else
@@ -239,7 +255,8 @@ sprintf(char *__ssp_restrict const __buf __ssp_sized,
 	__ssp_va_list __ap;
 	int __rv;
 	__builtin_va_start(__ap, __fmt);
-	__rv = __builtin___vsprintf_chk(__buf, 0, __ssp_bos(__buf), __fmt, __ap);
+	__rv = __ssp_sprintf_chk_at(__buf, __ssp_bos(__buf), __fmt, __ap,
+	                            __builtin_return_address(0));
 	__builtin_va_end(__ap);
 	return __rv;
 }
@@ -258,8 +275,8 @@ snprintf(char *__ssp_restrict const __buf __ssp_sized, __ssp_size_t __len,
 	__ssp_va_list __ap;
 	int __rv;
 	__builtin_va_start(__ap, __fmt);
-	__rv = __builtin___vsnprintf_chk(__buf, __len, 0, __ssp_bos(__buf), __fmt,
-	                                 __ap);
+	__rv = __ssp_snprintf_chk_at(__buf, __len, __ssp_bos(__buf), __fmt, __ap,
+	                             __builtin_return_address(0));
 	__builtin_va_end(__ap);
 	return __rv;
 }

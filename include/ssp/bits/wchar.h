@@ -64,6 +64,15 @@ int __vswprintf_chk(__ssp_wchar_t *__ssp_wrestrict __buf, __ssp_wsize_t __len,
                     const __ssp_wchar_t *__ssp_wrestrict __fmt,
                     __ssp_wva_list __ap)
 	__ssp_noexcept;
+/* Private, not for programs, which call the routines above: the end of
+ * Clang's out-of-line swprintf overload below, which hands on its list and
+ * the program's call site (its own return address), so that a failure
+ * names __swprintf_chk there. */
+int __ssp_swprintf_chk_at(__ssp_wchar_t *__ssp_wrestrict __buf,
+                          __ssp_wsize_t __len, __ssp_wsize_t __slen,
+                          const __ssp_wchar_t *__ssp_wrestrict __fmt,
+                          __ssp_wva_list __ap, const void *__site)
+	__ssp_noexcept;
 #if defined(__GNUC__) && !defined(__clang__)
 _Pragma("GCC diagnostic pop")
 #endif
@@ -138,10 +147,13 @@ swprintf(__ssp_wchar_t *__ssp_wrestrict __buf, __ssp_wsize_t __len,
  * preferred to the C library's declarations where the function is called by
  * name, as in <ssp/bits/stdio.h>: vswprintf always inlined and never
  * emitted, swprintf emitted, weak and hidden, where it is called, since
- * Clang inlines no variadic function; neither static, which an inline
- * function of external linkage may not call in C.  Clang diagnoses no bound
- * of either that exceeds the destination, and the overloads diagnose none
- * either: such a call ends in __chk_fail at run time. */
+ * Clang inlines no variadic function (its own return address, the
+ * program's call, goes with its list to the library's private end,
+ * __ssp_swprintf_chk_at, so that a failure names __swprintf_chk there);
+ * neither static, which an inline function of external linkage may not
+ * call in C.  Clang diagnoses no bound of either that exceeds the
+ * destination, and the overloads diagnose none either: such a call ends in
+ * __chk_fail at run time. */
 #ifdef __ssp_wdynamic
 #define __ssp_wsized __attribute__((__pass_dynamic_object_size__(1)))
 #else
@@ -176,7 +188,8 @@ swprintf(__ssp_wchar_t *__ssp_wrestrict const __buf __ssp_wsized,
 	__ssp_wva_list __ap;
 	int __rv;
 	__builtin_va_start(__ap, __fmt);
-	__rv = __vswprintf_chk(__buf, __len, 0, __ssp_wbos(__buf), __fmt, __ap);
+	__rv = __ssp_swprintf_chk_at(__buf, __len, __ssp_wbos(__buf), __fmt, __ap,
+	                             __builtin_return_address(0));
 	__builtin_va_end(__ap);
 	return __rv;
 }

@@ -11,7 +11,7 @@ SSP_PUBLIC int __snprintf_chk(char *buf, size_t len, [[maybe_unused]] int flags,
 {
 	va_list ap;
 	va_start(ap, fmt);
-	int rv = CheckedVsnprintf<SSP_SNPRINTF_CHK, true>(buf, len, slen, fmt, ap);
+	int rv = CheckedVsnprintf<SSP_SNPRINTF_CHK, Site::kReturned>(buf, len, slen, fmt, ap);
 	va_end(ap);
 	return rv;
 }

@@ -11,7 +11,7 @@ SSP_PUBLIC int __sprintf_chk(char *buf, [[maybe_unused]] int flags,
 {
 	va_list ap;
 	va_start(ap, fmt);
-	int rv = CheckedVsprintf<SSP_SPRINTF_CHK, true>(buf, slen, fmt, ap);
+	int rv = CheckedVsprintf<SSP_SPRINTF_CHK, Site::kReturned>(buf, slen, fmt, ap);
 	va_end(ap);
 	return rv;
 }

@@ -12,7 +12,7 @@ SSP_PUBLIC int __swprintf_chk(wchar_t *buf, size_t len,
 {
 	va_list ap;
 	va_start(ap, fmt);
-	int rv = CheckedVswprintf<SSP_SWPRINTF_CHK, true>(buf, len, slen, fmt, ap);
+	int rv = CheckedVswprintf<SSP_SWPRINTF_CHK, Site::kReturned>(buf, len, slen, fmt, ap);
 	va_end(ap);
 	return rv;
 }

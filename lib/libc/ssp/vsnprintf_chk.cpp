@@ -11,5 +11,5 @@ SSP_PUBLIC int __vsnprintf_chk(char *buf, size_t len,
                                size_t slen, const char *fmt,
                                va_list ap) noexcept
 {
-	return CheckedVsnprintf<SSP_VSNPRINTF_CHK, false>(buf, len, slen, fmt, ap);
+	return CheckedVsnprintf<SSP_VSNPRINTF_CHK, Site::kJumped>(buf, len, slen, fmt, ap);
 }

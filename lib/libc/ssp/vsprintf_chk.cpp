@@ -8,5 +8,5 @@ __asm__(".ident \"$Id$\"");
 SSP_PUBLIC int __vsprintf_chk(char *buf, [[maybe_unused]] int flags,
                               size_t slen, const char *fmt, va_list ap) noexcept
 {
-	return CheckedVsprintf<SSP_VSPRINTF_CHK, false>(buf, slen, fmt, ap);
+	return CheckedVsprintf<SSP_VSPRINTF_CHK, Site::kJumped>(buf, slen, fmt, ap);
 }

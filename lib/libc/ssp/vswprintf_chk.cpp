@@ -11,5 +11,5 @@ SSP_PUBLIC int __vswprintf_chk(wchar_t *buf, size_t len,
                                size_t slen, const wchar_t *fmt,
                                va_list ap) noexcept
 {
-	return CheckedVswprintf<SSP_VSWPRINTF_CHK, false>(buf, len, slen, fmt, ap);
+	return CheckedVswprintf<SSP_VSWPRINTF_CHK, Site::kJumped>(buf, len, slen, fmt, ap);
 }

@@ -1,0 +1,52 @@
+/* SPDX-License-Identifier: MIT */
+/* chk_fail_maps.h: the failure report's reader of /proc/self/maps, which
+ * finds the mapping that holds an address.  Plain C, so that the tests of
+ * every C library can feed it crafted text through a descriptor. */
+#ifndef SSP_CHK_FAIL_MAPS_H
+#define SSP_CHK_FAIL_MAPS_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+#define SSP_MAPS_PART extern "C" __attribute__((__visibility__("hidden")))
+#define SSP_MAPS_NOEXCEPT noexcept
+#else
+#include <stdbool.h>
+#define SSP_MAPS_PART __attribute__((__visibility__("hidden")))
+#define SSP_MAPS_NOEXCEPT
+#endif
+
+/* The bytes of a module's path that the line shows: a longer one keeps its
+ * last bytes, the file's name, behind "..." (which no path the kernel shows
+ * for a file starts with). */
+#define SSP_MAPS_PATH_MAX 256
+
+/* One line of /proc/self/maps: "START-END PERMS OFFSET MAJ:MIN INODE PATH". */
+struct ssp_mapping {
+	uintptr_t start, end;
+	uint64_t offset;
+	unsigned long dev_major, dev_minor, inode;
+	bool readable;
+};
+
+struct ssp_maps_site {
+	/* The first mapping that holds the address. */
+	struct ssp_mapping site;
+	/* The last mapping at file offset 0 before it (or it), of any file:
+	 * where the site's module starts, if it is the same file; image.end 0
+	 * where there was none. */
+	struct ssp_mapping image;
+	/* The site's path, whole, or "..." and its last bytes; whether it was
+	 * absolute (a file's, not "[vdso]" or the like). */
+	char path[SSP_MAPS_PATH_MAX + 1];
+	bool absolute;
+};
+
+/* Reads fd (the text of /proc/self/maps) from where it stands, in small
+ * chunks, line by line whatever their length, until the mapping that holds
+ * at; whether one does.  A line that is not a well-formed mapping is
+ * skipped to its end, never read from its middle. */
+SSP_MAPS_PART bool __ssp_maps_find(int fd, uintptr_t at,
+                                   struct ssp_maps_site *found) SSP_MAPS_NOEXCEPT;
+
+#endif

@@ -166,6 +166,7 @@ bool __ssp_maps_find(int fd, uintptr_t at, ssp_maps_site *found) noexcept
 	char chunk[128];
 	Reader reader{at, *found};
 	found->image.end = 0;
+	found->absolute = false;
 	for (;;) {
 		ssize_t r = read(fd, chunk, sizeof chunk);
 		if (r < 0 && errno == EINTR)

@@ -180,8 +180,14 @@ static int finds(int fd, uintptr_t at, const struct want *w, char *why, size_t s
 	         (memcpy(path, w->path, w->path_len), path[w->path_len] = '\0',
 	          memcmp(got.path, path, w->path_len + 1) != 0 ||
 	          got.absolute != w->absolute))
+	{
+		size_t i, n = strnlen(got.path, sizeof got.path);
+		for (i = 0; i < n; ++i) /* printed as text */
+			if ((unsigned char)got.path[i] < 0x20 || (unsigned char)got.path[i] >= 0x7f)
+				got.path[i] = '?';
 		snprintf(why, size, "path '%.60s...' (%zu bytes), absolute %d",
-		         got.path, strnlen(got.path, sizeof got.path), got.absolute);
+		         got.path, n, got.absolute);
+	}
 	return *why == '\0';
 }
 

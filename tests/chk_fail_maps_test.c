@@ -154,10 +154,11 @@ static size_t shown(const char *path, size_t n, char *out)
 static int finds(int fd, uintptr_t at, const struct want *w, char *why, size_t size)
 {
 	struct ssp_maps_site got;
-	char path[SSP_MAPS_PATH_MAX + 1];
+	char path[SSP_MAPS_PATH_MAX + 1], got_path[SSP_MAPS_PATH_MAX + 1];
 	bool found;
 	memset(&got, 0x5a, sizeof got);
-	found = __ssp_maps_find(fd, at, &got);
+	memset(got_path, 0x5a, sizeof got_path);
+	found = __ssp_maps_find(fd, at, &got, got_path);
 	*why = '\0';
 	if (found != w->found)
 		snprintf(why, size, "found %d, not %d", found, w->found);
@@ -178,15 +179,15 @@ static int finds(int fd, uintptr_t at, const struct want *w, char *why, size_t s
 		         (unsigned long)w->image_start, (unsigned long)w->image_end);
 	else if (w->path != NULL &&
 	         (memcpy(path, w->path, w->path_len), path[w->path_len] = '\0',
-	          memcmp(got.path, path, w->path_len + 1) != 0 ||
+	          memcmp(got_path, path, w->path_len + 1) != 0 ||
 	          got.absolute != w->absolute))
 	{
-		size_t i, n = strnlen(got.path, sizeof got.path);
+		size_t i, n = strnlen(got_path, sizeof got_path);
 		for (i = 0; i < n; ++i) /* printed as text */
-			if ((unsigned char)got.path[i] < 0x20 || (unsigned char)got.path[i] >= 0x7f)
-				got.path[i] = '?';
+			if ((unsigned char)got_path[i] < 0x20 || (unsigned char)got_path[i] >= 0x7f)
+				got_path[i] = '?';
 		snprintf(why, size, "path '%.60s...' (%zu bytes), absolute %d",
-		         got.path, n, got.absolute);
+		         got_path, n, got.absolute);
 	}
 	return *why == '\0';
 }

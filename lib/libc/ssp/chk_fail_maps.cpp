@@ -20,6 +20,7 @@ enum Field : unsigned char { Start, End, Perms, Offset, Major, Minor, Inode, Bla
 struct Reader {
 	uintptr_t at;
 	ssp_maps_site &found;
+	char *path;
 	ssp_mapping m = {};
 	Field field = Start;
 	unsigned digits = 0;
@@ -58,18 +59,18 @@ struct Reader {
 		return Take(m.inode, Blank);
 	}
 
-	// The path into found.path as a ring of its last SSP_MAPS_PATH_MAX
+	// The path into path as a ring of its last SSP_MAPS_PATH_MAX
 	// bytes, turned in place at the end so that they read in order after
 	// "...".
 	void PathByte(char c)
 	{
 		if (path_len == 0)
 			found.absolute = c == '/';
-		found.path[path_len++ % SSP_MAPS_PATH_MAX] = c;
+		path[path_len++ % SSP_MAPS_PATH_MAX] = c;
 	}
 	void PathEnd()
 	{
-		char *p = found.path;
+		char *p = path;
 		if (path_len <= SSP_MAPS_PATH_MAX) {
 			p[path_len] = '\0';
 			return;
@@ -159,12 +160,12 @@ struct Reader {
 
 } // namespace
 
-bool __ssp_maps_find(int fd, uintptr_t at, ssp_maps_site *found) noexcept
+bool __ssp_maps_find(int fd, uintptr_t at, ssp_maps_site *found, char *path) noexcept
 {
 	// 128 bytes a read: the stack this costs is the failure path's, which
 	// may be a small signal stack.
 	char chunk[128];
-	Reader reader{at, *found};
+	Reader reader{at, *found, path};
 	found->image.end = 0;
 	found->absolute = false;
 	for (;;) {

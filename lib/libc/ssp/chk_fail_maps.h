@@ -36,17 +36,18 @@ struct ssp_maps_site {
 	 * where the site's module starts, if it is the same file; image.end 0
 	 * where there was none. */
 	struct ssp_mapping image;
-	/* The site's path, whole, or "..." and its last bytes; whether it was
-	 * absolute (a file's, not "[vdso]" or the like). */
-	char path[SSP_MAPS_PATH_MAX + 1];
+	/* Whether the site's path was absolute (a file's, not "[vdso]" or the
+	 * like). */
 	bool absolute;
 };
 
 /* Reads fd (the text of /proc/self/maps) from where it stands, in small
  * chunks, line by line whatever their length, until the mapping that holds
- * at; whether one does.  A line that is not a well-formed mapping is
- * skipped to its end, never read from its middle. */
-SSP_MAPS_PART bool __ssp_maps_find(int fd, uintptr_t at,
-                                   struct ssp_maps_site *found) SSP_MAPS_NOEXCEPT;
+ * at; whether one does.  Its path goes to path (SSP_MAPS_PATH_MAX + 1
+ * bytes, which may be where the failure line will show it), whole, or
+ * "..." and its last bytes, and a NUL.  A line that is not a well-formed
+ * mapping is skipped to its end, never read from its middle. */
+SSP_MAPS_PART bool __ssp_maps_find(int fd, uintptr_t at, struct ssp_maps_site *found,
+                                   char *path) SSP_MAPS_NOEXCEPT;
 
 #endif

@@ -33,6 +33,7 @@ struct Line {
 		while (*s != '\0')
 			*end++ = *s++;
 	}
+	// s may be end itself: the text shown in place.
 	void Shown(const char *s, size_t max)
 	{
 		for (size_t n = 0; n < max && s[n] != '\0'; ++n)
@@ -76,12 +77,12 @@ struct Module {
 // and its program headers; and the site's mapping is what a loaded segment
 // of that image, executable, would map there.  Anything else, whatever its
 // cause, leaves the line without location.
-bool Find(uintptr_t at, Module &mod)
+bool Find(uintptr_t at, Module &mod, char *path)
 {
 	int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
 	if (fd < 0)
 		return false;
-	const bool found = __ssp_maps_find(fd, at, &mod.maps);
+	const bool found = __ssp_maps_find(fd, at, &mod.maps, path);
 	close(fd);
 	const ssp_mapping &site = mod.maps.site, &image = mod.maps.image;
 	if (!found || !mod.maps.absolute || site.inode == 0 || image.end == 0 ||
@@ -187,10 +188,15 @@ size_t __ssp_report_line(char *buf, ssp_routine routine, const void *site) noexc
 #ifdef __arm__
 	at &= ~static_cast<uintptr_t>(1);
 #endif
+	// The path is read into the line where it is shown, and left there
+	// only where the module is taken.
 	Module mod;
-	if (site != nullptr && Find(at - 1, mod)) {
-		line.Put(" at ");
-		line.Shown(mod.maps.path, SSP_MAPS_PATH_MAX);
+	char *const location = line.end;
+	line.Put(" at ");
+	if (site == nullptr || !Find(at - 1, mod, line.end)) {
+		line.end = location;
+	} else {
+		line.Shown(line.end, SSP_MAPS_PATH_MAX);
 		line.Put("+0x");
 		line.Hex(at - 1 - mod.bias);
 		const unsigned char *id;

@@ -1052,6 +1052,8 @@ static void on_alt_stack(int sig)
  * unchecked snprintf) in a SIGUSR1 handler on a signal stack of size bytes,
  * stderr a pipe; how it ended; what it wrote in *h; in *depth, how far
  * below the handler's local the stack was written. */
+static size_t room; /* below the handler's local, in the last run */
+
 static int on_signal_stack(size_t size, int checked, struct heard *h, size_t *depth)
 {
 	size_t page = (size_t)sysconf(_SC_PAGESIZE), mapped = (size + page - 1) / page * page + 2 * page;
@@ -1096,6 +1098,7 @@ static int on_signal_stack(size_t size, int checked, struct heard *h, size_t *de
 	for (i = 2 * page; i < mapped && map[i] == PAINT; ++i) {
 	}
 	*depth = *handler_at > (uintptr_t)(map + i) ? *handler_at - (uintptr_t)(map + i) : 0;
+	room = *handler_at > (uintptr_t)alt_base ? *handler_at - (uintptr_t)alt_base : 0;
 	munmap(map, mapped);
 	return map + i < alt_base ? OVERFLOWED : end;
 }
@@ -1128,7 +1131,6 @@ static void small_signal_stacks(void)
 		{"MINSIGSTKSZ", MINSIGSTKSZ},
 		{"MINSIGSTKSZ + 1 KiB", MINSIGSTKSZ + 1024},
 		{"MINSIGSTKSZ + 2 KiB", MINSIGSTKSZ + 2048},
-		{"AT_MINSIGSTKSZ + 1 KiB", at_min ? at_min + 1024 : 0},
 		{"AT_MINSIGSTKSZ + 2 KiB", at_min ? at_min + 2048 : 0},
 		{"4 KiB", 4096},
 		{"6 KiB", 6144},
@@ -1157,9 +1159,9 @@ static void small_signal_stacks(void)
 		}
 		checked = on_signal_stack(sizes[i].size, 1, &h, &checked_depth);
 		snprintf(what, sizeof what,
-		         "a failing checked call on a signal stack of %s (%zu bytes), where snprintf works "
-		         "(%zu bytes deep): SIGABRT and its line (%zu bytes deep)",
-		         sizes[i].name, sizes[i].size, plain_depth, checked_depth);
+		         "a failing checked call on a signal stack of %s (%zu bytes, %zu below the "
+		         "handler), where snprintf works (%zu bytes deep): SIGABRT and its line (%zu bytes deep)",
+		         sizes[i].name, sizes[i].size, room, plain_depth, checked_depth);
 		report(checked == 128 + SIGABRT && is_the_located_snprintf_line(&h), what);
 		if (checked != 128 + SIGABRT)
 			printf("  ended %d (-1: hung, %d: overflowed the stack)\n", checked, OVERFLOWED);

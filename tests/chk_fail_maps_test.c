@@ -128,7 +128,8 @@ struct want {
 	bool found;
 	uintptr_t start, end;
 	unsigned long long offset;
-	unsigned long dev_major, dev_minor, inode;
+	unsigned dev_major, dev_minor;
+	unsigned long inode;
 	bool readable;
 	uintptr_t image_start; /* 0 with image_end 0: none */
 	uintptr_t image_end;
@@ -150,15 +151,17 @@ static size_t shown(const char *path, size_t n, char *out)
 	return SSP_MAPS_PATH_MAX;
 }
 
-/* Whether what the reader found from fd is what w says; why not in why. */
-static int finds(int fd, uintptr_t at, const struct want *w, char *why, size_t size)
+/* Whether what the reader found from fd, reading chunk bytes at a time, is
+ * what w says; why not in why. */
+static int finds(int fd, size_t chunk, uintptr_t at, const struct want *w, char *why, size_t size)
 {
+	char chunks[256];
 	struct ssp_maps_site got;
 	char path[SSP_MAPS_PATH_MAX + 1], got_path[SSP_MAPS_PATH_MAX + 1];
 	bool found;
 	memset(&got, 0x5a, sizeof got);
 	memset(got_path, 0x5a, sizeof got_path);
-	found = __ssp_maps_find(fd, at, &got, got_path);
+	found = __ssp_maps_find(fd, at, &got, got_path, chunks, chunk);
 	*why = '\0';
 	if (found != w->found)
 		snprintf(why, size, "found %d, not %d", found, w->found);
@@ -168,7 +171,7 @@ static int finds(int fd, uintptr_t at, const struct want *w, char *why, size_t s
 	         got.site.offset != w->offset || got.site.dev_major != w->dev_major ||
 	         got.site.dev_minor != w->dev_minor || got.site.inode != w->inode ||
 	         got.site.readable != w->readable)
-		snprintf(why, size, "site %lx-%lx off %llx dev %lx:%lx inode %lu r%d",
+		snprintf(why, size, "site %lx-%lx off %llx dev %x:%x inode %lu r%d",
 		         (unsigned long)got.site.start, (unsigned long)got.site.end,
 		         (unsigned long long)got.site.offset, got.site.dev_major,
 		         got.site.dev_minor, got.site.inode, got.site.readable);
@@ -394,7 +397,8 @@ static const struct hostile table[] = {
 
 /* Each case as it is, then shifted by a first line of 0 to 127 more bytes
  * (which holds no site), so that each of its bytes falls at each position
- * of the reader's 128-byte chunks; and through a pipe. */
+ * of 128-byte chunks (what the failure line leaves the reader); read a byte
+ * and 7 bytes at a time; and through a pipe. */
 static void hostile_texts(void)
 {
 	size_t i;
@@ -413,12 +417,21 @@ static void hostile_texts(void)
 			mapping(&t, 0x1000u, 0x2000u, "r--p", 0x1000, 1, 2, 3, pad, (size_t)shift + 1);
 			table[i].make(&t, &w);
 			fd = file_of(&t);
-			if (!finds(fd, SITE, &w, why, sizeof why))
+			if (!finds(fd, 128, SITE, &w, why, sizeof why))
 				bad = shift, snprintf(bad_why, sizeof bad_why, "%s", why);
 			close(fd);
 			if (shift == 0 && bad < 0) {
+				size_t chunk;
+				for (chunk = 1; chunk < 128 && bad < 0; chunk += 6) {
+					fd = file_of(&t);
+					if (!finds(fd, chunk, SITE, &w, why, sizeof why))
+						bad = 2000 + (int)chunk, snprintf(bad_why, sizeof bad_why, "%s", why);
+					close(fd);
+				}
+			}
+			if (shift == 0 && bad < 0) {
 				fd = pipe_of(&t, &writer);
-				if (!finds(fd, SITE, &w, why, sizeof why))
+				if (!finds(fd, 128, SITE, &w, why, sizeof why))
 					bad = 1000, snprintf(bad_why, sizeof bad_why, "%s", why);
 				close(fd);
 				waitpid(writer, NULL, 0);
@@ -426,7 +439,10 @@ static void hostile_texts(void)
 			free(t.s);
 		}
 		if (bad < 0)
-			snprintf(what, sizeof what, "%s: read right, from a file at every shift and from a pipe", table[i].name);
+			snprintf(what, sizeof what, "%s: read right, from a file at every shift and chunk size and from a pipe", table[i].name);
+		else if (bad >= 2000)
+			snprintf(what, sizeof what, "%s: read %d bytes at a time: %s", table[i].name,
+			         bad - 2000, bad_why);
 		else
 			snprintf(what, sizeof what, "%s: %s %d: %s", table[i].name,
 			         bad == 1000 ? "from a pipe" : "shifted by", bad == 1000 ? 0 : bad, bad_why);
@@ -493,7 +509,7 @@ static void random_texts(int trials)
 				w.image_start = starts[l], w.image_end = ends[l];
 		}
 		fd = trial % 2 ? pipe_of(&t, &writer) : file_of(&t);
-		if (!finds(fd, at, &w, why, sizeof why) && bad++ == 0)
+		if (!finds(fd, 1 + next_random() % 200, at, &w, why, sizeof why) && bad++ == 0)
 			snprintf(what, sizeof what, "trial %d: %s", trial, why);
 		close(fd);
 		if (trial % 2)
@@ -501,7 +517,7 @@ static void random_texts(int trials)
 		free(t.s);
 	}
 	if (bad == 0)
-		snprintf(what, sizeof what, "%d random texts read as the reference reads them, from files and pipes", trials);
+		snprintf(what, sizeof what, "%d random texts read as the reference reads them, in random chunks, from files and pipes", trials);
 	report(bad == 0, what);
 }
 

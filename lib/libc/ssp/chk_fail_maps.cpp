@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // chk_fail_maps.cpp: the failure report's reader of /proc/self/maps: the
-// mapping that holds the call site, read in small chunks with plain read(2)
-// and parsed a byte at a time, so that a line of any length, and any bytes a
-// path may hold, never start a line of their own.
+// mapping that holds the call site, read in chunks of the caller's buffer
+// with plain read(2) and parsed a byte at a time, so that a line of any
+// length, and any bytes a path may hold, never start a line of their own.
 
 #include "chk_fail_maps.h"
 
@@ -17,11 +17,12 @@ namespace {
 // a well-formed mapping, or that needs no more reading.
 enum Field : unsigned char { Start, End, Perms, Offset, Major, Minor, Inode, Blank, Path, Skip };
 
+// The line being read is found.site itself: the last one read when the
+// site's has been.
 struct Reader {
 	uintptr_t at;
 	ssp_maps_site &found;
 	char *path;
-	ssp_mapping m = {};
 	Field field = Start;
 	unsigned digits = 0;
 	uint64_t value = 0;
@@ -55,8 +56,8 @@ struct Reader {
 	// site is known before its path.
 	bool TakeInode()
 	{
-		holds_site = m.start <= at && at < m.end;
-		return Take(m.inode, Blank);
+		holds_site = found.site.start <= at && at < found.site.end;
+		return Take(found.site.inode, Blank);
 	}
 
 	// The path into path as a ring of its last SSP_MAPS_PATH_MAX
@@ -94,14 +95,14 @@ struct Reader {
 	bool LineEnd(bool complete)
 	{
 		bool site = complete && holds_site;
-		if (complete && m.offset == 0 && m.start <= at)
-			found.image = m;
+		if (complete && found.site.offset == 0 && found.site.start <= at)
+			found.image = found.site;
 		if (site) {
-			found.site = m;
 			PathEnd();
+			return true;
 		}
-		m = {}, field = Start, value = 0, digits = 0, path_len = 0, holds_site = false;
-		return site;
+		found.site = {}, field = Start, value = 0, digits = 0, path_len = 0, holds_site = false;
+		return false;
 	}
 
 	// One byte of the text; whether the site's line has ended with it.
@@ -113,10 +114,10 @@ struct Reader {
 		bool ok = true;
 		switch (field) {
 		case Start:
-			ok = c == '-' ? Take(m.start, End) : Digit(c, 16, UINTPTR_MAX);
+			ok = c == '-' ? Take(found.site.start, End) : Digit(c, 16, UINTPTR_MAX);
 			break;
 		case End:
-			ok = c == ' ' ? Take(m.end, Perms) : Digit(c, 16, UINTPTR_MAX);
+			ok = c == ' ' ? Take(found.site.end, Perms) : Digit(c, 16, UINTPTR_MAX);
 			break;
 		case Perms:
 			if (digits == 4) {
@@ -125,17 +126,17 @@ struct Reader {
 			} else {
 				ok = c == "rwxp"[digits] || c == '-' || (digits == 3 && c == 's');
 				if (digits++ == 0)
-					m.readable = c == 'r';
+					found.site.readable = c == 'r';
 			}
 			break;
 		case Offset:
-			ok = c == ' ' ? Take(m.offset, Major) : Digit(c, 16, UINT64_MAX);
+			ok = c == ' ' ? Take(found.site.offset, Major) : Digit(c, 16, UINT64_MAX);
 			break;
 		case Major:
-			ok = c == ':' ? Take(m.dev_major, Minor) : Digit(c, 16, ~0UL);
+			ok = c == ':' ? Take(found.site.dev_major, Minor) : Digit(c, 16, ~0U);
 			break;
 		case Minor:
-			ok = c == ' ' ? Take(m.dev_minor, Inode) : Digit(c, 16, ~0UL);
+			ok = c == ' ' ? Take(found.site.dev_minor, Inode) : Digit(c, 16, ~0U);
 			break;
 		case Inode:
 			ok = c == ' ' ? TakeInode() : Digit(c, 10, ~0UL);
@@ -160,16 +161,15 @@ struct Reader {
 
 } // namespace
 
-bool __ssp_maps_find(int fd, uintptr_t at, ssp_maps_site *found, char *path) noexcept
+bool __ssp_maps_find(int fd, uintptr_t at, ssp_maps_site *found, char *path,
+                     char *chunk, size_t chunk_size) noexcept
 {
-	// 128 bytes a read: the stack this costs is the failure path's, which
-	// may be a small signal stack.
-	char chunk[128];
 	Reader reader{at, *found, path};
+	found->site = {};
 	found->image.end = 0;
 	found->absolute = false;
 	for (;;) {
-		ssize_t r = read(fd, chunk, sizeof chunk);
+		ssize_t r = read(fd, chunk, chunk_size);
 		if (r < 0 && errno == EINTR)
 			continue;
 		if (r <= 0)

@@ -5,6 +5,7 @@
 #ifndef SSP_CHK_FAIL_MAPS_H
 #define SSP_CHK_FAIL_MAPS_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -25,7 +26,8 @@
 struct ssp_mapping {
 	uintptr_t start, end;
 	uint64_t offset;
-	unsigned long dev_major, dev_minor, inode;
+	unsigned long inode;
+	unsigned dev_major, dev_minor;
 	bool readable;
 };
 
@@ -41,13 +43,15 @@ struct ssp_maps_site {
 	bool absolute;
 };
 
-/* Reads fd (the text of /proc/self/maps) from where it stands, in small
- * chunks, line by line whatever their length, until the mapping that holds
- * at; whether one does.  Its path goes to path (SSP_MAPS_PATH_MAX + 1
- * bytes, which may be where the failure line will show it), whole, or
- * "..." and its last bytes, and a NUL.  A line that is not a well-formed
- * mapping is skipped to its end, never read from its middle. */
+/* Reads fd (the text of /proc/self/maps) from where it stands, chunk_size
+ * bytes at a time into chunk, line by line whatever their length, until the
+ * mapping that holds at; whether one does.  Its path goes to path
+ * (SSP_MAPS_PATH_MAX + 1 bytes, apart from chunk), whole, or "..." and its
+ * last bytes, and a NUL.  A line that is not a well-formed mapping is
+ * skipped to its end, never read from its middle.  The buffers are the
+ * caller's, so that the failure line's own can hold them. */
 SSP_MAPS_PART bool __ssp_maps_find(int fd, uintptr_t at, struct ssp_maps_site *found,
-                                   char *path) SSP_MAPS_NOEXCEPT;
+                                   char *path, char *chunk,
+                                   size_t chunk_size) SSP_MAPS_NOEXCEPT;
 
 #endif

@@ -42,13 +42,11 @@ struct Line {
 	}
 	void Decimal(unsigned long v)
 	{
-		char digits[24];
-		int n = 0;
-		do
-			digits[n++] = static_cast<char>('0' + v % 10);
-		while ((v /= 10) != 0);
-		while (n > 0)
-			*end++ = digits[--n];
+		unsigned long scale = 1;
+		while (v / scale >= 10)
+			scale *= 10;
+		for (; scale != 0; scale /= 10)
+			*end++ = static_cast<char>('0' + v / scale % 10);
 	}
 	void Hex(uintptr_t v, int digits = 0)
 	{
@@ -66,7 +64,7 @@ struct Line {
 // into the process's.
 struct Module {
 	ssp_maps_site maps;
-	uintptr_t base, image_end, bias;
+	uintptr_t bias;
 	const ElfW(Phdr) *ph;
 	unsigned phnum;
 };
@@ -77,12 +75,12 @@ struct Module {
 // and its program headers; and the site's mapping is what a loaded segment
 // of that image, executable, would map there.  Anything else, whatever its
 // cause, leaves the line without location.
-bool Find(uintptr_t at, Module &mod, char *path)
+bool Find(uintptr_t at, Module &mod, char *path, char *chunk, size_t chunk_size)
 {
 	int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
 	if (fd < 0)
 		return false;
-	const bool found = __ssp_maps_find(fd, at, &mod.maps, path);
+	const bool found = __ssp_maps_find(fd, at, &mod.maps, path, chunk, chunk_size);
 	close(fd);
 	const ssp_mapping &site = mod.maps.site, &image = mod.maps.image;
 	if (!found || !mod.maps.absolute || site.inode == 0 || image.end == 0 ||
@@ -90,17 +88,15 @@ bool Find(uintptr_t at, Module &mod, char *path)
 	    image.dev_minor != site.dev_minor || !image.readable ||
 	    image.start > site.start || image.end - image.start < sizeof(ElfW(Ehdr)))
 		return false;
-	mod.base = image.start;
-	mod.image_end = image.end;
 	const size_t size = image.end - image.start;
-	const auto *eh = reinterpret_cast<const ElfW(Ehdr) *>(mod.base);
+	const auto *eh = reinterpret_cast<const ElfW(Ehdr) *>(image.start);
 	if (eh->e_ident[EI_MAG0] != ELFMAG0 || eh->e_ident[EI_MAG1] != ELFMAG1 ||
 	    eh->e_ident[EI_MAG2] != ELFMAG2 || eh->e_ident[EI_MAG3] != ELFMAG3 ||
 	    eh->e_ident[EI_CLASS] != (sizeof(void *) == 8 ? ELFCLASS64 : ELFCLASS32) ||
 	    eh->e_phentsize != sizeof(ElfW(Phdr)) || eh->e_phoff > size ||
 	    eh->e_phnum > (size - eh->e_phoff) / sizeof(ElfW(Phdr)))
 		return false;
-	mod.ph = reinterpret_cast<const ElfW(Phdr) *>(mod.base + eh->e_phoff);
+	mod.ph = reinterpret_cast<const ElfW(Phdr) *>(image.start + eh->e_phoff);
 	mod.phnum = eh->e_phnum;
 	// The image at offset 0 is the first loaded segment's page at file
 	// offset 0: its addresses less the bias are the module's own.
@@ -109,7 +105,7 @@ bool Find(uintptr_t at, Module &mod, char *path)
 		++i;
 	if (i == mod.phnum)
 		return false;
-	mod.bias = mod.base - static_cast<uintptr_t>(mod.ph[i].p_vaddr - mod.ph[i].p_offset);
+	mod.bias = image.start - static_cast<uintptr_t>(mod.ph[i].p_vaddr - mod.ph[i].p_offset);
 	// A segment maps file offset p_offset at p_vaddr: the site's mapping
 	// must keep the same distance between file offset and address.
 	const uintptr_t distance = site.start - mod.bias - static_cast<uintptr_t>(site.offset);
@@ -131,7 +127,7 @@ size_t BuildId(const Module &mod, const unsigned char *&id)
 	const ElfW(Phdr) *ph = mod.ph;
 	for (unsigned i = 0; i < mod.phnum; ++i) {
 		const uintptr_t from = mod.bias + ph[i].p_vaddr, to = from + ph[i].p_filesz;
-		if (ph[i].p_type != PT_NOTE || from < mod.base || to > mod.image_end ||
+		if (ph[i].p_type != PT_NOTE || from < mod.maps.image.start || to > mod.maps.image.end ||
 		    to < from)
 			continue;
 		const uintptr_t align = ph[i].p_align == 8 ? 8 : 4;
@@ -189,11 +185,16 @@ size_t __ssp_report_line(char *buf, ssp_routine routine, const void *site) noexc
 	at &= ~static_cast<uintptr_t>(1);
 #endif
 	// The path is read into the line where it is shown, and left there
-	// only where the module is taken.
+	// only where the module is taken; the text of /proc/self/maps, in
+	// chunks into the line's end, past the longest path (the prefix takes
+	// at most 127 bytes: 128 are left).  The line's buffer is all the
+	// stack that reading takes, besides its state.
 	Module mod;
 	char *const location = line.end;
 	line.Put(" at ");
-	if (site == nullptr || !Find(at - 1, mod, line.end)) {
+	char *const chunk = line.end + SSP_MAPS_PATH_MAX + 1;
+	if (site == nullptr ||
+	    !Find(at - 1, mod, line.end, chunk, static_cast<size_t>(buf + kLineSize - chunk))) {
 		line.end = location;
 	} else {
 		line.Shown(line.end, SSP_MAPS_PATH_MAX);

@@ -56,10 +56,10 @@ static void adds(struct text *t, const char *s) { add(t, s, strlen(s)); }
 /* A line as the kernel writes it: the path at column 73, after padding. */
 static void mapping(struct text *t, uintptr_t start, uintptr_t end, const char *perms,
                     unsigned long long offset, unsigned dev_major, unsigned dev_minor,
-                    unsigned long inode, const char *path, size_t path_len)
+                    unsigned long long inode, const char *path, size_t path_len)
 {
 	char head[128];
-	int n = snprintf(head, sizeof head, "%08lx-%08lx %s %08llx %02x:%02x %lu ",
+	int n = snprintf(head, sizeof head, "%08lx-%08lx %s %08llx %02x:%02x %llu ",
 	                 (unsigned long)start, (unsigned long)end, perms, offset,
 	                 dev_major, dev_minor, inode);
 	add(t, head, (size_t)n);
@@ -129,7 +129,7 @@ struct want {
 	uintptr_t start, end;
 	unsigned long long offset;
 	unsigned dev_major, dev_minor;
-	unsigned long inode;
+	unsigned long long inode;
 	bool readable;
 	uintptr_t image_start; /* 0 with image_end 0: none */
 	uintptr_t image_end;
@@ -171,10 +171,10 @@ static int finds(int fd, size_t chunk, uintptr_t at, const struct want *w, char 
 	         got.site.offset != w->offset || got.site.dev_major != w->dev_major ||
 	         got.site.dev_minor != w->dev_minor || got.site.inode != w->inode ||
 	         got.site.readable != w->readable)
-		snprintf(why, size, "site %lx-%lx off %llx dev %x:%x inode %lu r%d",
+		snprintf(why, size, "site %lx-%lx off %llx dev %x:%x inode %llu r%d",
 		         (unsigned long)got.site.start, (unsigned long)got.site.end,
 		         (unsigned long long)got.site.offset, got.site.dev_major,
-		         got.site.dev_minor, got.site.inode, got.site.readable);
+		         got.site.dev_minor, (unsigned long long)got.site.inode, got.site.readable);
 	else if (got.image.end != w->image_end ||
 	         (w->image_end != 0 && got.image.start != w->image_start))
 		snprintf(why, size, "image %lx-%lx, not %lx-%lx",
@@ -330,6 +330,16 @@ static void widest(struct text *t, struct want *w)
 		                   "/wide", 5, true};
 }
 
+/* An inode of 64 bits, as a 64-bit host's kernel shows it to an emulated
+ * 32-bit process too; one past them is no mapping. */
+static void wide_inode(struct text *t, struct want *w)
+{
+	adds(t, "7f000000-7f009000 r-xp 00000000 08:01 18446744073709551616 /a\n");
+	mapping(t, 0x7f000000u, 0x7f009000u, "r-xp", 0, 8, 1, 18446744073709551615ull, "/b", 2);
+	*w = (struct want){true, 0x7f000000u, 0x7f009000u, 0, 8, 1, 18446744073709551615ull, true,
+	                   0x7f000000u, 0x7f009000u, "/b", 2, true};
+}
+
 /* The site in a mapping of no file and in a pseudo-file: found, no path, or
  * one that is not absolute. */
 static void anonymous(struct text *t, struct want *w)
@@ -387,6 +397,7 @@ static const struct hostile table[] = {
 	{"a path one byte under the bound", path_under_bound},
 	{"malformed lines that hold the site", malformed},
 	{"the widest numbers", widest},
+	{"an inode of 64 bits", wide_inode},
 	{"the site in an anonymous mapping", anonymous},
 	{"the site in [vdso]", vdso},
 	{"the site's line without its newline", unterminated},
@@ -481,7 +492,8 @@ static void random_texts(int trials)
 		for (l = 0; l < lines; ++l) {
 			size_t n = next_random() % 5 == 0 ? 0 : next_random() % 4200, i;
 			unsigned long long off = next_random() % 2 ? 0 : (unsigned long long)(next_random() % 64) * 0x1000;
-			unsigned long inode = next_random() % 4 == 0 ? 0 : next_random();
+			unsigned long long inode = next_random() % 4 == 0 ? 0
+			                           : (unsigned long long)next_random() << (next_random() % 33);
 			const char *perms = (const char *[]){"r--p", "r-xp", "rw-p", "---p", "rwxs"}[next_random() % 5];
 			unsigned maj = next_random() % 256, min = next_random() % 256;
 			for (i = 0; i < n; ++i) {

@@ -139,7 +139,7 @@ struct Reader {
 			ok = c == ' ' ? Take(found.site.dev_minor, Inode) : Digit(c, 16, ~0U);
 			break;
 		case Inode:
-			ok = c == ' ' ? TakeInode() : Digit(c, 10, ~0UL);
+			ok = c == ' ' ? TakeInode() : Digit(c, 10, UINT64_MAX);
 			break;
 		case Blank:
 			if (c == ' ')

@@ -26,7 +26,7 @@
 struct ssp_mapping {
 	uintptr_t start, end;
 	uint64_t offset;
-	unsigned long inode;
+	uint64_t inode; /* as wide as a 64-bit host's, under an emulator too */
 	unsigned dev_major, dev_minor;
 	bool readable;
 };

@@ -6,20 +6,29 @@
  * random texts (random lengths, random bytes in paths, fake lines inside
  * paths) against a plain reference reading, through a file and through a
  * pipe written in random pieces.  It finds the first mapping that holds the
- * address, the last one at offset 0 before it, and the site's path, whole
+ * address, the last one of a file at offset 0 before it, and the site's path, whole
  * or "..." and its tail, whatever the text holds, and never takes a part of
- * a line for a line.
+ * a line for a line.  Then the report's line for sites of this process's
+ * own map: a location only where a loaded, executable segment of an ELF
+ * image holds the site.
  *
  *     chk_fail_maps_test [TRIALS]   prints each case and "N passed, N failed"
  */
 #include "../lib/libc/ssp/chk_fail_maps.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <link.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+/* The report's line (its routine as a number: 1 is __sprintf_chk). */
+size_t __ssp_report_line(char *line, unsigned char routine, const void *site);
 
 static int passed, failed;
 
@@ -207,15 +216,17 @@ struct hostile {
 	void (*make)(struct text *t, struct want *w);
 };
 
-/* A module's lines, the site in its second: the usual case. */
+/* A module's lines, an anonymous gap between its first two, the site in its
+ * second: the usual case. */
 static void plain(struct text *t, struct want *w)
 {
 	static const char lib[] = "/usr/lib/libx.so.1";
-	mapping(t, 0x7f000000u, 0x7f001000u, "r--p", 0, 8, 1, 4242, lib, sizeof lib - 1);
+	mapping(t, 0x7f000000u, 0x7f000800u, "r--p", 0, 8, 1, 4242, lib, sizeof lib - 1);
+	mapping(t, 0x7f000800u, 0x7f001000u, "---p", 0, 0, 0, 0, "", 0); /* a gap */
 	mapping(t, 0x7f001000u, 0x7f003000u, "r-xp", 0x1000, 8, 1, 4242, lib, sizeof lib - 1);
 	mapping(t, 0x7f003000u, 0x7f004000u, "rw-p", 0x3000, 8, 1, 4242, lib, sizeof lib - 1);
 	*w = (struct want){true, 0x7f001000u, 0x7f003000u, 0x1000, 8, 1, 4242, true,
-	                   0x7f000000u, 0x7f001000u, lib, sizeof lib - 1, true};
+	                   0x7f000000u, 0x7f000800u, lib, sizeof lib - 1, true};
 }
 
 /* A long path whose text from the reader's old chunk boundary on, and from
@@ -346,13 +357,13 @@ static void anonymous(struct text *t, struct want *w)
 {
 	mapping(t, 0x7f000000u, 0x7f009000u, "rw-p", 0, 0, 0, 0, "", 0);
 	*w = (struct want){true, 0x7f000000u, 0x7f009000u, 0, 0, 0, 0, true,
-	                   0x7f000000u, 0x7f009000u, "", 0, false};
+	                   0, 0, "", 0, false};
 }
 static void vdso(struct text *t, struct want *w)
 {
 	mapping(t, 0x7f000000u, 0x7f009000u, "r-xp", 0, 0, 0, 0, "[vdso]", 6);
 	*w = (struct want){true, 0x7f000000u, 0x7f009000u, 0, 0, 0, 0, true,
-	                   0x7f000000u, 0x7f009000u, "[vdso]", 6, false};
+	                   0, 0, "[vdso]", 6, false};
 }
 
 /* The site's line last, without its newline (a text cut short): not found;
@@ -513,11 +524,11 @@ static void random_texts(int trials)
 				                  perms[0] == 'r', w.image_start, w.image_end,
 				                  want_path, n ? shown(path, n, want_path) : 0,
 				                  n > 0 && path[0] == '/'};
-				if (off == 0)
+				if (off == 0 && inode != 0)
 					w.image_start = starts[l], w.image_end = ends[l];
 				w.dev_major = maj, w.dev_minor = min;
 			}
-			if (!w.found && off == 0 && starts[l] <= at)
+			if (!w.found && off == 0 && inode != 0 && starts[l] <= at)
 				w.image_start = starts[l], w.image_end = ends[l];
 		}
 		fd = trial % 2 ? pipe_of(&t, &writer) : file_of(&t);
@@ -533,11 +544,152 @@ static void random_texts(int trials)
 	report(bad == 0, what);
 }
 
+/* This program's load bias, and whether an address of it lies in a loaded
+ * segment that is executable, by the C library's dl_iterate_phdr. */
+static uintptr_t own_bias, code_vaddr, code_offset, first_vaddr;
+static const void *probe;
+static int probe_in_code;
+
+static int first_module(struct dl_phdr_info *info, size_t size, void *unused)
+{
+	int i;
+	(void)size, (void)unused;
+	own_bias = info->dlpi_addr;
+	for (i = 0; i < info->dlpi_phnum; ++i) {
+		const ElfW(Phdr) *ph = &info->dlpi_phdr[i];
+		uintptr_t at = (uintptr_t)probe - info->dlpi_addr;
+		if (ph->p_type == PT_LOAD && at >= ph->p_vaddr && at - ph->p_vaddr < ph->p_filesz)
+			probe_in_code = (ph->p_flags & PF_X) != 0;
+		if (ph->p_type == PT_LOAD && first_vaddr == 0 && code_vaddr == 0)
+			first_vaddr = ph->p_vaddr + 1; /* 1 more: found */
+		if (ph->p_type == PT_LOAD && (ph->p_flags & PF_X) != 0 && code_vaddr == 0)
+			code_vaddr = ph->p_vaddr, code_offset = ph->p_offset;
+	}
+	return 1;
+}
+
+static void __attribute__((noinline)) a_function(void) { __asm__ volatile(""); }
+static const char a_constant[] = "read-only data, in a segment of its own where the linker makes one";
+
+/* The line for a site; "" in *module where it has no location, else the
+ * module and the offset. */
+static size_t line_for(const void *site, char *got, char *module, unsigned long *offset)
+{
+	size_t n = __ssp_report_line(got, 1, site);
+	const char *at = memmem(got, n, " at ", 4), *plus;
+	got[n] = '\0';
+	*module = '\0';
+	*offset = 0;
+	if (at != NULL && (plus = strstr(at, "+0x")) != NULL) {
+		memcpy(module, at + 4, (size_t)(plus - at - 4));
+		module[plus - at - 4] = '\0';
+		*offset = strtoul(plus + 3, NULL, 16);
+	}
+	return n;
+}
+
+/* Sites of this process: where the line names a module, and where not. */
+static void lines_for_sites(void)
+{
+	char got[600], module[600], exe[4096], what[300];
+	unsigned long offset;
+	ssize_t len = readlink("/proc/self/exe", exe, sizeof exe - 1);
+	size_t page = (size_t)sysconf(_SC_PAGESIZE), n;
+	char name[] = "/tmp/chk_fail_maps_test.XXXXXX";
+	int fd = mkstemp(name), i;
+	void *anon = mmap(NULL, page, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	void *text = MAP_FAILED, *beside;
+	uintptr_t code_at;
+	int exe_fd = -1;
+	static char long_name[80];
+	char *saved_name = program_invocation_short_name;
+	if (len <= 0 || fd < 0 || anon == MAP_FAILED) {
+		report(0, "the report's line: its fixture could not be made");
+		return;
+	}
+	exe[len] = '\0';
+	/* A file of text that is no ELF image, mapped executable; and a page of
+	 * it mapped past the first page of this program's file, across an
+	 * anonymous gap, where the program's code would lie were that image
+	 * loaded there, at the same distance of file offset and address: a
+	 * site there is in neither's module. */
+	probe = (const void *)a_function;
+	dl_iterate_phdr(first_module, NULL);
+	code_at = (code_vaddr - (first_vaddr - 1)) & ~(uintptr_t)(page - 1);
+	if (ftruncate(fd, (off_t)((code_offset & ~(uintptr_t)(page - 1)) + page)) == 0)
+		text = mmap(NULL, page, PROT_READ | PROT_EXEC, MAP_PRIVATE, fd, 0);
+	beside = code_at == 0 ? MAP_FAILED
+	       : mmap(NULL, code_at + page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	if (beside != MAP_FAILED &&
+	    ((exe_fd = open("/proc/self/exe", O_RDONLY)) < 0 ||
+	     mmap(beside, page, PROT_READ, MAP_PRIVATE | MAP_FIXED, exe_fd, 0) == MAP_FAILED ||
+	     mmap((char *)beside + code_at, page, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_FIXED, fd,
+	          (off_t)(code_offset & ~(uintptr_t)(page - 1))) == MAP_FAILED))
+		munmap(beside, code_at + page), beside = MAP_FAILED;
+	if (exe_fd >= 0)
+		close(exe_fd);
+	close(fd);
+	unlink(name);
+
+	n = line_for((const char *)a_function + 1, got, module, &offset);
+	snprintf(what, sizeof what, "the line for a function of this program: %.200s", got);
+	report(strcmp(module, exe) == 0 && offset == (uintptr_t)a_function - own_bias &&
+	       strstr(got, "; aborting\n") == got + n - 11, what);
+
+	/* Read-only data: a location only where the linker put it in an
+	 * executable segment. */
+	probe = a_constant + 8;
+	dl_iterate_phdr(first_module, NULL);
+	line_for(a_constant + 9, got, module, &offset);
+	snprintf(what, sizeof what, "the line for read-only data of this program, %s an executable segment: %.200s",
+	         probe_in_code ? "in" : "outside", got);
+	report(probe_in_code ? strcmp(module, exe) == 0 && offset == (uintptr_t)probe - own_bias
+	                     : *module == '\0' && strstr(got, " at ") == NULL, what);
+
+	{
+		const struct { const char *name; const char *site; } none[] = {
+			{"anonymous memory", (const char *)anon + 16},
+			{"a file of no ELF image, mapped executable", text == MAP_FAILED ? NULL : (const char *)text + 16},
+			{"the stack", (const char *)&i},
+			{"no mapping at all", (const char *)16},
+			{"another file mapped where this program's code would be after its image",
+			 beside == MAP_FAILED ? NULL
+			 : (const char *)beside + code_at + (code_vaddr & (page - 1)) + 16},
+		};
+		for (i = 0; i < (int)(sizeof none / sizeof none[0]); ++i) {
+			if (none[i].site == NULL) {
+				printf("skipped: the line for %s: it could not be mapped\n", none[i].name);
+				continue;
+			}
+			n = line_for(none[i].site, got, module, &offset);
+			snprintf(what, sizeof what, "the line for %s: no location: %.200s", none[i].name, got);
+			report(strstr(got, " at ") == NULL && strstr(got, "; aborting\n") == got + n - 11, what);
+		}
+	}
+
+	/* The longest name, cut at 64 bytes, its control characters as '?',
+	 * a newline among them; the line within its 512 bytes. */
+	memset(long_name, 'n', sizeof long_name - 1);
+	long_name[3] = '\n', long_name[5] = '\t', long_name[7] = 0x7f;
+	program_invocation_short_name = long_name;
+	n = line_for((const char *)a_function + 1, got, module, &offset);
+	program_invocation_short_name = saved_name;
+	snprintf(what, sizeof what, "the line of a program of an 80-byte name: its first 64, controls as '?': %.120s", got);
+	report(strncmp(got, "ssp: nnn?n?n?nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn[", 70) == 0 &&
+	       n <= 489 && strcmp(module, exe) == 0, what);
+	munmap(anon, page);
+	if (beside != MAP_FAILED)
+		munmap(beside, code_at + page);
+	if (text != MAP_FAILED)
+		munmap(text, page);
+}
+
 int main(int argc, char **argv)
 {
 	signal(SIGPIPE, SIG_IGN);
 	hostile_texts();
 	random_texts(argc > 1 ? atoi(argv[1]) : 2000);
+	lines_for_sites();
 	printf("%d passed, %d failed\n", passed, failed);
 	return failed > 0;
 }

@@ -95,7 +95,8 @@ struct Reader {
 	bool LineEnd(bool complete)
 	{
 		bool site = complete && holds_site;
-		if (complete && found.site.offset == 0 && found.site.start <= at)
+		if (complete && found.site.offset == 0 && found.site.inode != 0 &&
+		    found.site.start <= at)
 			found.image = found.site;
 		if (site) {
 			PathEnd();

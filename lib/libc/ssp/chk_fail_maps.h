@@ -34,8 +34,9 @@ struct ssp_mapping {
 struct ssp_maps_site {
 	/* The first mapping that holds the address. */
 	struct ssp_mapping site;
-	/* The last mapping at file offset 0 before it (or it), of any file:
-	 * where the site's module starts, if it is the same file; image.end 0
+	/* The last mapping of a file (inode not 0) at file offset 0 before it,
+	 * or it: where the site's module starts, if it is the same file (an
+	 * anonymous gap between a module's mappings hides nothing); image.end 0
 	 * where there was none. */
 	struct ssp_mapping image;
 	/* Whether the site's path was absolute (a file's, not "[vdso]" or the

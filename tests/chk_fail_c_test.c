@@ -4,8 +4,10 @@
  * process by SIGABRT promptly, never blocking, whatever the program did to
  * its signals and whatever its standard error is; its line names the
  * program and arrives whole or not at all, also while other threads and
- * processes fill the same pipe; in a vfork child it ends the child alone.
- * Each case runs in a child that is killed, and counted as hung, when it
+ * processes fill the same pipe; in a vfork child it ends the child alone;
+ * a program name's control characters, a newline among them, show as '?';
+ * on a small signal stack where the unchecked call works, a failing
+ * checked call ends by SIGABRT with its line.  Each case runs in a child that is killed, and counted as hung, when it
  * has not ended after a few seconds.
  *
  *     chk_fail_c_test [TRIALS]   prints each case and "N passed, N failed";

@@ -571,6 +571,17 @@ static int first_module(struct dl_phdr_info *info, size_t size, void *unused)
 static void __attribute__((noinline)) a_function(void) { __asm__ volatile(""); }
 static const char a_constant[] = "read-only data, in a segment of its own where the linker makes one";
 
+/* The offset the line should give for a site in this program: one byte
+ * back, on ARM after clearing the Thumb bit. */
+static uintptr_t offset_of(const void *site)
+{
+	uintptr_t at = (uintptr_t)site;
+#ifdef __arm__
+	at &= ~(uintptr_t)1;
+#endif
+	return at - 1 - own_bias;
+}
+
 /* The line for a site; "" in *module where it has no location, else the
  * module and the offset. */
 static size_t line_for(const void *site, char *got, char *module, unsigned long *offset)
@@ -633,7 +644,7 @@ static void lines_for_sites(void)
 
 	n = line_for((const char *)a_function + 1, got, module, &offset);
 	snprintf(what, sizeof what, "the line for a function of this program: %.200s", got);
-	report(strcmp(module, exe) == 0 && offset == (uintptr_t)a_function - own_bias &&
+	report(strcmp(module, exe) == 0 && offset == offset_of((const char *)a_function + 1) &&
 	       strstr(got, "; aborting\n") == got + n - 11, what);
 
 	/* Read-only data: a location only where the linker put it in an
@@ -643,7 +654,7 @@ static void lines_for_sites(void)
 	line_for(a_constant + 9, got, module, &offset);
 	snprintf(what, sizeof what, "the line for read-only data of this program, %s an executable segment: %.200s",
 	         probe_in_code ? "in" : "outside", got);
-	report(probe_in_code ? strcmp(module, exe) == 0 && offset == (uintptr_t)probe - own_bias
+	report(probe_in_code ? strcmp(module, exe) == 0 && offset == offset_of(a_constant + 9)
 	                     : *module == '\0' && strstr(got, " at ") == NULL, what);
 
 	{

@@ -40,13 +40,17 @@ struct Line {
 			*end++ = static_cast<unsigned char>(s[n]) < 0x20 || s[n] == 0x7f
 			                 ? '?' : s[n];
 	}
+	// Its digits counted first, then written from the last: no buffer,
+	// and division by a constant only (no run-time division routine).
 	void Decimal(unsigned long v)
 	{
-		unsigned long scale = 1;
-		while (v / scale >= 10)
-			scale *= 10;
-		for (; scale != 0; scale /= 10)
-			*end++ = static_cast<char>('0' + v / scale % 10);
+		char *p = end;
+		for (unsigned long rest = v; (rest /= 10) != 0;)
+			++p;
+		end = p + 1;
+		do
+			*p-- = static_cast<char>('0' + v % 10);
+		while ((v /= 10) != 0);
 	}
 	void Hex(uintptr_t v, int digits = 0)
 	{

@@ -4,8 +4,10 @@
  * process by SIGABRT promptly, never blocking, whatever the program did to
  * its signals and whatever its standard error is; its line names the
  * program and arrives whole or not at all, also while other threads and
- * processes fill the same pipe; in a vfork child it ends the child alone.
- * Each case runs in a child that is killed, and counted as hung, when it
+ * processes fill the same pipe; in a vfork child it ends the child alone;
+ * a program name's control characters, a newline among them, show as '?';
+ * on a small signal stack where the unchecked call works, a failing
+ * checked call ends by SIGABRT with its line.  Each case runs in a child that is killed, and counted as hung, when it
  * has not ended after a few seconds.
  *
  *     chk_fail_c_test [TRIALS]   prints each case and "N passed, N failed";
@@ -14,6 +16,7 @@
  *                                0 runs none)
  */
 #include <ssp/ssp.h>
+#include <ssp/stdio.h>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -26,7 +29,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include <netinet/in.h>
+#include <sys/auxv.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -988,12 +993,192 @@ static void vfork_child_on_a_pipe(void)
 	       "child's stack: the line whole");
 }
 
+/* The program's name with control characters, a newline among them: each
+ * shown as '?', the line whole and one line. */
+static void name_with_controls(void)
+{
+	static char name[] = "a\nb\tc\x7f" "d\r";
+	char saved[sizeof line];
+	size_t saved_len = line_len;
+	struct heard h;
+	int fds[2], end;
+	pid_t child;
+	if (pipe(fds) != 0)
+		return;
+	fflush(stdout);
+	child = fork();
+	if (child == 0) {
+		dup2(fds[1], STDERR_FILENO);
+		program_invocation_short_name = name;
+		__chk_fail();
+	}
+	close(fds[1]);
+	end = end_of(child, 10);
+	memset(&h, 0, sizeof h);
+	hear(&h, fds[0], 20, 0);
+	close(fds[0]);
+	memcpy(saved, line, sizeof line);
+	line_len = (size_t)snprintf(line, sizeof line, "ssp: a?b?c?d?[");
+	speaker = child;
+	report(end == 128 + SIGABRT && heard_as_expected(&h, PRESENT),
+	       "a program name of control characters, a newline among them: each shown as '?'");
+	memcpy(line, saved, sizeof line);
+	line_len = saved_len;
+}
+
+#ifndef AT_MINSIGSTKSZ
+#define AT_MINSIGSTKSZ 51
+#endif
+
+/* A signal stack of a given size, in memory shared with the test so that it
+ * can see how deep a child went, painted, with no access below it. */
+enum { PAINT = 0xa5, OVERFLOWED = 1000 };
+static unsigned char *alt_base; /* the lowest byte of the stack */
+static size_t alt_size;
+static volatile uintptr_t *handler_at; /* a local of the handler, shared */
+static int alt_checked;
+
+static void on_alt_stack(int sig)
+{
+	char buf[8];
+	volatile char here = 0;
+	(void)sig;
+	*handler_at = (uintptr_t)&here;
+	if (alt_checked)
+		__snprintf_chk(buf, 16, 0, sizeof buf, "%s", "far too long");
+	else
+		snprintf(buf, sizeof buf, "%s", "far too long");
+	_exit(buf[0] == 'f' ? 0 : 3);
+}
+
+/* Runs the call (checked: the failing __snprintf_chk; else the same
+ * unchecked snprintf) in a SIGUSR1 handler on a signal stack of size bytes,
+ * stderr a pipe; how it ended; what it wrote in *h; in *depth, how far
+ * below the handler's local the stack was written. */
+static size_t room; /* below the handler's local, in the last run */
+
+static int on_signal_stack(size_t size, int checked, struct heard *h, size_t *depth)
+{
+	size_t page = (size_t)sysconf(_SC_PAGESIZE), mapped = (size + page - 1) / page * page + 2 * page;
+	unsigned char *map = mmap(NULL, mapped, PROT_READ | PROT_WRITE,
+	                          MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+	int fds[2], end;
+	size_t i;
+	pid_t child;
+	if (map == MAP_FAILED || pipe(fds) != 0)
+		return -2;
+	mprotect(map + page, page, PROT_NONE); /* below the stack */
+	handler_at = (volatile uintptr_t *)map;
+	*handler_at = 0;
+	alt_base = map + mapped - size;
+	alt_size = size;
+	alt_checked = checked;
+	/* The stack's bottom is where its size puts it, within a page: the
+	 * slack below it down to the guard is painted too, and a write there is
+	 * an overflow of the stack as a fault would be. */
+	memset(map + 2 * page, PAINT, mapped - 2 * page);
+	fflush(stdout);
+	child = fork();
+	if (child == 0) {
+		stack_t ss = {0};
+		struct sigaction sa;
+		ss.ss_sp = alt_base;
+		ss.ss_size = alt_size;
+		dup2(fds[1], STDERR_FILENO);
+		memset(&sa, 0, sizeof sa);
+		sa.sa_handler = on_alt_stack;
+		sa.sa_flags = SA_ONSTACK;
+		if (sigaltstack(&ss, NULL) != 0 || sigaction(SIGUSR1, &sa, NULL) != 0)
+			_exit(SKIPPED);
+		raise(SIGUSR1);
+		_exit(4);
+	}
+	close(fds[1]);
+	end = end_of(child, 10);
+	memset(h, 0, sizeof *h);
+	hear(h, fds[0], 20, 0);
+	close(fds[0]);
+	for (i = 2 * page; i < mapped && map[i] == PAINT; ++i) {
+	}
+	*depth = *handler_at > (uintptr_t)(map + i) ? *handler_at - (uintptr_t)(map + i) : 0;
+	room = *handler_at > (uintptr_t)alt_base ? *handler_at - (uintptr_t)alt_base : 0;
+	munmap(map, mapped);
+	return map + i < alt_base ? OVERFLOWED : end;
+}
+
+/* Whether h holds this child's one line for __snprintf_chk, with a
+ * location. */
+static int is_the_located_snprintf_line(const struct heard *h)
+{
+	static const char part[] = "]: __snprintf_chk caught a buffer overflow at /";
+	size_t n = h->n;
+#ifdef SSP_TEST_EMULATED
+	const char *qemu = n > 0 ? memmem(h->got, n, "qemu: ", 6) : NULL;
+	if (qemu != NULL)
+		n = (size_t)(qemu - h->got);
+#endif
+	return !h->split && n > line_len && n <= 512 && memcmp(h->got, line, line_len) == 0 &&
+	       memmem(h->got, n, part, sizeof part - 1) != NULL &&
+	       n > sizeof line_end && memcmp(h->got + n - (sizeof line_end - 1), line_end, sizeof line_end - 1) == 0 &&
+	       memchr(h->got, '\n', n - 1) == NULL;
+}
+
+/* A checked call failing in a signal handler on a small signal stack, of
+ * sizes from the C library's MINSIGSTKSZ and the kernel's AT_MINSIGSTKSZ:
+ * wherever the same unchecked call works there, it ends by SIGABRT with its
+ * line, location included.  Also the depth both took below the handler. */
+static void small_signal_stacks(void)
+{
+	const unsigned long at_min = getauxval(AT_MINSIGSTKSZ);
+	const struct { const char *name; size_t size; } sizes[] = {
+		{"MINSIGSTKSZ", MINSIGSTKSZ},
+		{"MINSIGSTKSZ + 1 KiB", MINSIGSTKSZ + 1024},
+		{"MINSIGSTKSZ + 2 KiB", MINSIGSTKSZ + 2048},
+		{"AT_MINSIGSTKSZ + 2 KiB", at_min ? at_min + 2048 : 0},
+		{"4 KiB", 4096},
+		{"6 KiB", 6144},
+		{"SIGSTKSZ", SIGSTKSZ},
+	};
+	size_t i;
+	char what[200];
+	for (i = 0; i < sizeof sizes / sizeof sizes[0]; ++i) {
+		struct heard h;
+		size_t plain_depth, checked_depth;
+		int plain, checked;
+		if (sizes[i].size == 0) {
+			printf("skipped: a signal stack of %s: no AT_MINSIGSTKSZ here\n", sizes[i].name);
+			continue;
+		}
+		plain = on_signal_stack(sizes[i].size, 0, &h, &plain_depth);
+		if (plain == SKIPPED || plain == -2) {
+			printf("skipped: a signal stack of %s (%zu bytes): refused\n", sizes[i].name, sizes[i].size);
+			continue;
+		}
+		if (plain != 0) {
+			printf("skipped: a signal stack of %s (%zu bytes): the unchecked snprintf %s there\n",
+			       sizes[i].name, sizes[i].size,
+			       plain == OVERFLOWED ? "overflows it" : plain == 128 + SIGSEGV ? "faults" : "fails");
+			continue;
+		}
+		checked = on_signal_stack(sizes[i].size, 1, &h, &checked_depth);
+		snprintf(what, sizeof what,
+		         "a failing checked call on a signal stack of %s (%zu bytes, %zu below the "
+		         "handler), where snprintf works (%zu bytes deep): SIGABRT and its line (%zu bytes deep)",
+		         sizes[i].name, sizes[i].size, room, plain_depth, checked_depth);
+		report(checked == 128 + SIGABRT && is_the_located_snprintf_line(&h), what);
+		if (checked != 128 + SIGABRT)
+			printf("  ended %d (-1: hung, %d: overflowed the stack)\n", checked, OVERFLOWED);
+	}
+}
+
 int main(int argc, char **argv)
 {
 	int trials = argc > 1 ? atoi(argv[1]) : 1000;
 	line_len = (size_t)snprintf(line, sizeof line, "ssp: %s[",
 	                            program_invocation_short_name);
 	every_kind();
+	name_with_controls();
+	small_signal_stacks();
 	vfork_child();
 	vfork_child_on_a_pipe();
 #ifdef SSP_TEST_EMULATED

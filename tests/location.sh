@@ -12,8 +12,10 @@
 # copy; each formatter called by name through ssp/fortify/ by each compiler
 # and language of the C library (Clang's variadic overloads included),
 # traced by addr2line -f -i to the call's own line and function, the line
-# naming the routine of the call; and a program that Clang built with the
-# overloads of 1.1, still bound to the routines they call.
+# naming the routine of the call; a program that Clang built with the
+# overloads of 1.1, still bound to the routines they call.  Beside a file
+# mapped at a crafted path that fakes map lines, the real module; from a
+# path of over 256 bytes, its tail; every run ends by SIGABRT.
 # The programs carry DWARF 4: binutils 2.40's addr2line names the including
 # file, not the header, for a line of DWARF 5 in a header (the line number
 # is right).
@@ -43,22 +45,32 @@ mapped() {
 	return 1
 }
 
-# check WHAT DIR ROUTINE WHERE MODULE
+# The module's path as the line shows it: whole up to 256 bytes, else
+# "..." and its last 253.
+shown() {
+	local LC_ALL=C
+	if [ ${#1} -le 256 ]; then echo "$1"; else echo "...${1: -253}"; fi
+}
+
+# check WHAT DIR ROUTINE WHERE MODULE [MAIN [ARGS...]]: the line of MAIN
+# (DIR/main) with ARGS after its own, and its end by SIGABRT.
 check() {
-	local what=$1 dir=$2 routine=$3 where=$4 module out line
+	local what=$1 dir=$2 routine=$3 where=$4 module out line status main=${6:-$2/main}
 	runs=$((runs + 1))
-	out=$("${runner[@]}" "$dir/main" "$routine" "$where" "$dir/maps" 2>&1 >/dev/null)
+	out=$("${runner[@]}" "$main" "$routine" "$where" "$dir/maps" "${@:7}" 2>&1 >/dev/null)
+	status=$?
 	line=$(grep '^ssp: ' <<<"$out")
 	local name="__${routine}_chk"
 	[ "$routine" = chk_fail ] && name="a checked call"
-	local re="^ssp: main\[[0-9]+\]: $name caught a buffer overflow at (.+)\+0x([0-9a-f]+)( \(build-id ([0-9a-f]+)\))?; aborting$"
+	local re="^ssp: ${main##*/}\[[0-9]+\]: $name caught a buffer overflow at (.+)\+0x([0-9a-f]+)( \(build-id ([0-9a-f]+)\))?; aborting$"
 	if ! [[ $line =~ $re ]]; then
-		fail "$what: the line: $out"
+		fail "$what: the line: $out (status $status)"
 		return
 	fi
+	[ "$status" -eq $((128 + 6)) ] || { fail "$what: ended with status $status, not by SIGABRT"; return; }
 	local got_module=${BASH_REMATCH[1]} offset=${BASH_REMATCH[2]} id=${BASH_REMATCH[4]}
 	module=$(realpath "$5")
-	[ "$got_module" = "$module" ] || { fail "$what: module $got_module, not $module"; return; }
+	[ "$got_module" = "$(shown "$module")" ] || { fail "$what: module $got_module, not $(shown "$module")"; return; }
 	local source
 	source=$("$addr2line" -e "$module" "0x$offset" | sed 's/ (discriminator [0-9]*)$//')
 	[ "${source##*/}" = "overflow.h:$(call_line "$routine")" ] ||
@@ -103,6 +115,25 @@ for linkage in shared static; do
 					"$dir" "$routine" "$where" "$module"
 			done
 		done
+		# A file mapped at a crafted path of about 2000 bytes whose text from
+		# column 1023 of its line on reads as a mapping of every address from
+		# 0x400000 (a fixed-address program's place) or from 0x1000 on: the
+		# line names the real library, at its offset.
+		for start in 400000 1000; do
+			mkdir -p "$dir/crafted-$start"
+			check "$label, ${kind/fixed/fixed-address} program, lib, sprintf, beside a file whose crafted path fakes a mapping from 0x$start" \
+				"$dir" sprintf lib "$dir/liblinked.so" "$dir/main" "$dir/crafted-$start" "$start"
+		done
+		# A library loaded from a path of over 256 bytes: its tail, the file's
+		# name, behind "...".
+		long=$dir/$(printf "%0200d" 0 | tr 0 l)/$(printf "%0200d" 0 | tr 0 m)
+		mkdir -p "$long" && cp "$dir/libloaded.so" "$long/libloaded.so" &&
+			"${cc[@]}" -g -gdwarf-4 -O0 -fno-builtin "${flags[@]}" -I"$src/include" \
+				-DLOADED="\"$long/libloaded.so\"" "$fixture/main.c" -o "$dir/main-long" \
+				"$dir/liblinked.so" -Wl,-rpath,"$dir" "${ssp[@]}" -ldl ||
+			{ fail "$linkage $kind: the program of the long path does not build"; continue; }
+		check "$label, ${kind/fixed/fixed-address} program, dlopen from a path of $(realpath "$long/libloaded.so" | tr -d "\n" | wc -c) bytes, sprintf" \
+			"$dir" sprintf dlopen "$long/libloaded.so" "$dir/main-long"
 	done
 done
 

@@ -32,7 +32,7 @@ int __ssp_chk_fail_at(ssp_routine routine, const void *site) noexcept
 	// The line is built on the stack: the overflow may have hit the heap or
 	// stdio's own state.  Where standard error does not take it, the system
 	// log has it.
-	alignas(kLineSize) char line[kLineSize];
+	char line[kLineSize];
 	const size_t len = __ssp_report_line(line, routine, site);
 	if (!__ssp_report_to_stderr(line, len))
 		__ssp_report_to_log(line, len);

@@ -6,6 +6,8 @@
 
 #include "chk_fail_report.h"
 
+#include "chk_fail_maps.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <link.h>
@@ -17,12 +19,13 @@ __asm__(".ident \"$Id$\"");
 
 namespace {
 
-// The bounds of the line's parts: the program's name and the module's path
-// (cut from their start), the build-id (a SHA-1's 20 bytes are usual).
-constexpr size_t kNameMax = 64, kPathMax = 256, kBuildIdMax = 32;
+// The bounds of the line's parts: the program's name (cut at its end), the
+// module's path (SSP_MAPS_PATH_MAX, its tail kept), the build-id (a SHA-1's
+// 20 bytes are usual).
+constexpr size_t kNameMax = 64, kBuildIdMax = 32;
 
 // Appends to the line; text that the process does not control goes through
-// Shown, with its control characters as '?'.
+// Shown, with its control characters, a newline among them, as '?'.
 struct Line {
 	char *end;
 	void Put(const char *s)
@@ -30,21 +33,24 @@ struct Line {
 		while (*s != '\0')
 			*end++ = *s++;
 	}
+	// s may be end itself: the text shown in place.
 	void Shown(const char *s, size_t max)
 	{
-		for (size_t n = 0; n < max && s[n] != '\0' && s[n] != '\n'; ++n)
+		for (size_t n = 0; n < max && s[n] != '\0'; ++n)
 			*end++ = static_cast<unsigned char>(s[n]) < 0x20 || s[n] == 0x7f
 			                 ? '?' : s[n];
 	}
+	// Its digits counted first, then written from the last: no buffer,
+	// and division by a constant only (no run-time division routine).
 	void Decimal(unsigned long v)
 	{
-		char digits[24];
-		int n = 0;
+		char *p = end;
+		for (unsigned long rest = v; (rest /= 10) != 0;)
+			++p;
+		end = p + 1;
 		do
-			digits[n++] = static_cast<char>('0' + v % 10);
+			*p-- = static_cast<char>('0' + v % 10);
 		while ((v /= 10) != 0);
-		while (n > 0)
-			*end++ = digits[--n];
 	}
 	void Hex(uintptr_t v, int digits = 0)
 	{
@@ -56,132 +62,65 @@ struct Line {
 	}
 };
 
-// One line of /proc/self/maps: "START-END PERMS OFFSET MAJ:MIN INODE PATH".
-struct Mapping {
-	uintptr_t start, end, offset;
-	unsigned long dev_major, dev_minor, inode;
-	bool readable;
-	char path[kPathMax + 1];
+// Where the site lies: the mapping of a file that holds it, that file's
+// image of its start (its mapping at file offset 0), with its ELF header and
+// program headers, and the load bias that turns the module's own addresses
+// into the process's.
+struct Module {
+	ssp_maps_site maps;
+	uintptr_t bias;
+	const ElfW(Phdr) *ph;
+	unsigned phnum;
 };
 
-uintptr_t Number(const char *&s, int base)
-{
-	uintptr_t v = 0;
-	for (;; ++s) {
-		int d = *s >= '0' && *s <= '9' ? *s - '0'
-		      : base == 16 && *s >= 'a' && *s <= 'f' ? *s - 'a' + 10 : -1;
-		if (d < 0)
-			return v;
-		v = v * base + d;
-	}
-}
-
-void Parse(const char *s, Mapping &m)
-{
-	m.start = Number(s, 16);
-	m.end = Number(++s, 16);
-	m.readable = s[1] == 'r';
-	s += 6;
-	m.offset = Number(s, 16);
-	m.dev_major = Number(++s, 16);
-	m.dev_minor = Number(++s, 16);
-	m.inode = Number(++s, 10);
-	while (*s == ' ')
-		++s;
-	size_t n = 0;
-	while (n < kPathMax && s[n] != '\0' && s[n] != '\n')
-		m.path[n] = s[n], ++n;
-	m.path[n] = '\0';
-}
-
-// Calls visit on each mapping of /proc/self/maps until it returns true;
-// whether one did.  A line longer than the buffer is cut: its path is.
-template <class Visit>
-bool EachMapping(Visit visit)
+// The module is taken only where all of this holds: the site's mapping is a
+// file's; the image before it is the same file's (device and inode),
+// readable, from offset 0, and holds an ELF header of this process's kind
+// and its program headers; and the site's mapping is what a loaded segment
+// of that image, executable, would map there.  Anything else, whatever its
+// cause, leaves the line without location.
+bool Find(uintptr_t at, Module &mod, char *path, char *chunk, size_t chunk_size)
 {
 	int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
 	if (fd < 0)
 		return false;
-	char buf[1024];
-	size_t have = 0;
-	bool cut = false, found = false;
-	Mapping m;
-	while (!found) {
-		ssize_t r = read(fd, buf + have, sizeof buf - 1 - have);
-		if (r <= 0)
-			break;
-		have += static_cast<size_t>(r);
-		size_t from = 0, at = 0;
-		for (; at < have && !found; ++at) {
-			if (buf[at] != '\n')
-				continue;
-			buf[at] = '\0';
-			if (!cut) {
-				Parse(buf + from, m);
-				found = visit(m);
-			}
-			cut = false;
-			from = at + 1;
-		}
-		if (from == 0 && have == sizeof buf - 1) {
-			buf[have] = '\0';
-			Parse(buf, m);
-			found = visit(m);
-			cut = true;
-			from = have;
-		}
-		for (at = from; at < have; ++at)
-			buf[at - from] = buf[at];
-		have -= from;
-	}
+	const bool found = __ssp_maps_find(fd, at, &mod.maps, path, chunk, chunk_size);
 	close(fd);
-	return found;
-}
-
-// Where site lies: the module (a file mapped at a path), the image of its
-// start (its mapping at file offset 0), and site's offset in the module's
-// own addresses, which the ELF program headers there give.
-struct Module {
-	Mapping file;
-	uintptr_t base, image_end, bias;
-};
-
-bool Find(const void *site, Module &mod)
-{
-	const uintptr_t at = reinterpret_cast<uintptr_t>(site);
-	if (!EachMapping([&](const Mapping &m) {
-		    if (at < m.start || at >= m.end)
-			    return false;
-		    mod.file = m;
-		    return true;
-	    }) || mod.file.path[0] != '/' || mod.file.inode == 0)
+	const ssp_mapping &site = mod.maps.site, &image = mod.maps.image;
+	if (!found || !mod.maps.absolute || site.inode == 0 || image.end == 0 ||
+	    image.inode != site.inode || image.dev_major != site.dev_major ||
+	    image.dev_minor != site.dev_minor || !image.readable ||
+	    image.start > site.start || image.end - image.start < sizeof(ElfW(Ehdr)))
 		return false;
-	mod.base = 0;
-	EachMapping([&](const Mapping &m) {
-		if (m.offset == 0 && m.inode == mod.file.inode && m.readable &&
-		    m.dev_major == mod.file.dev_major && m.dev_minor == mod.file.dev_minor &&
-		    m.start <= at && m.start >= mod.base) {
-			mod.base = m.start;
-			mod.image_end = m.end;
-		}
-		return false;
-	});
-	if (mod.base == 0 || mod.image_end - mod.base < sizeof(ElfW(Ehdr)))
-		return false;
-	const auto *eh = reinterpret_cast<const ElfW(Ehdr) *>(mod.base);
+	const size_t size = image.end - image.start;
+	const auto *eh = reinterpret_cast<const ElfW(Ehdr) *>(image.start);
 	if (eh->e_ident[EI_MAG0] != ELFMAG0 || eh->e_ident[EI_MAG1] != ELFMAG1 ||
 	    eh->e_ident[EI_MAG2] != ELFMAG2 || eh->e_ident[EI_MAG3] != ELFMAG3 ||
-	    eh->e_phentsize != sizeof(ElfW(Phdr)) ||
-	    eh->e_phoff + eh->e_phnum * sizeof(ElfW(Phdr)) > mod.image_end - mod.base)
+	    eh->e_ident[EI_CLASS] != (sizeof(void *) == 8 ? ELFCLASS64 : ELFCLASS32) ||
+	    eh->e_phentsize != sizeof(ElfW(Phdr)) || eh->e_phoff > size ||
+	    eh->e_phnum > (size - eh->e_phoff) / sizeof(ElfW(Phdr)))
 		return false;
-	// The mapping at offset 0 is the image of the first loaded segment's
-	// page at file offset 0.
-	const auto *ph = reinterpret_cast<const ElfW(Phdr) *>(mod.base + eh->e_phoff);
-	for (int i = 0; i < eh->e_phnum; ++i)
-		if (ph[i].p_type == PT_LOAD) {
-			mod.bias = mod.base - (ph[i].p_vaddr - ph[i].p_offset);
+	mod.ph = reinterpret_cast<const ElfW(Phdr) *>(image.start + eh->e_phoff);
+	mod.phnum = eh->e_phnum;
+	// The image at offset 0 is the first loaded segment's page at file
+	// offset 0: its addresses less the bias are the module's own.
+	unsigned i = 0;
+	while (i < mod.phnum && mod.ph[i].p_type != PT_LOAD)
+		++i;
+	if (i == mod.phnum)
+		return false;
+	mod.bias = image.start - static_cast<uintptr_t>(mod.ph[i].p_vaddr - mod.ph[i].p_offset);
+	// A segment maps file offset p_offset at p_vaddr: the site's mapping
+	// must keep the same distance between file offset and address.
+	const uintptr_t distance = site.start - mod.bias - static_cast<uintptr_t>(site.offset);
+	const uintptr_t own = at - mod.bias;
+	for (; i < mod.phnum; ++i) {
+		const ElfW(Phdr) &seg = mod.ph[i];
+		if (seg.p_type == PT_LOAD && (seg.p_flags & PF_X) != 0 &&
+		    static_cast<uintptr_t>(seg.p_vaddr - seg.p_offset) == distance &&
+		    own >= seg.p_vaddr && own - seg.p_vaddr < seg.p_filesz)
 			return true;
-		}
+	}
 	return false;
 }
 
@@ -189,17 +128,19 @@ bool Find(const void *site, Module &mod)
 // its length (0: none found).
 size_t BuildId(const Module &mod, const unsigned char *&id)
 {
-	const auto *eh = reinterpret_cast<const ElfW(Ehdr) *>(mod.base);
-	const auto *ph = reinterpret_cast<const ElfW(Phdr) *>(mod.base + eh->e_phoff);
-	for (int i = 0; i < eh->e_phnum; ++i) {
+	const ElfW(Phdr) *ph = mod.ph;
+	for (unsigned i = 0; i < mod.phnum; ++i) {
 		const uintptr_t from = mod.bias + ph[i].p_vaddr, to = from + ph[i].p_filesz;
-		if (ph[i].p_type != PT_NOTE || from < mod.base || to > mod.image_end ||
+		if (ph[i].p_type != PT_NOTE || from < mod.maps.image.start || to > mod.maps.image.end ||
 		    to < from)
 			continue;
 		const uintptr_t align = ph[i].p_align == 8 ? 8 : 4;
-		for (uintptr_t n = from; n + sizeof(ElfW(Nhdr)) <= to;) {
+		// Each size within what is left of the notes, so that no sum wraps.
+		for (uintptr_t n = from; to - n >= sizeof(ElfW(Nhdr));) {
 			const auto *note = reinterpret_cast<const ElfW(Nhdr) *>(n);
 			const uintptr_t name = n + sizeof *note;
+			if (note->n_namesz > to - name || note->n_descsz > to - name)
+				break;
 			const uintptr_t desc = (name + note->n_namesz + align - 1) & ~(align - 1);
 			const uintptr_t next = (desc + note->n_descsz + align - 1) & ~(align - 1);
 			if (next > to || next <= n)
@@ -247,10 +188,20 @@ size_t __ssp_report_line(char *buf, ssp_routine routine, const void *site) noexc
 #ifdef __arm__
 	at &= ~static_cast<uintptr_t>(1);
 #endif
+	// The path is read into the line where it is shown, and left there
+	// only where the module is taken; the text of /proc/self/maps, in
+	// chunks into the line's end, past the longest path (the prefix takes
+	// at most 127 bytes: 128 are left).  The line's buffer is all the
+	// stack that reading takes, besides its state.
 	Module mod;
-	if (site != nullptr && Find(site, mod)) {
-		line.Put(" at ");
-		line.Shown(mod.file.path, kPathMax);
+	char *const location = line.end;
+	line.Put(" at ");
+	char *const chunk = line.end + SSP_MAPS_PATH_MAX + 1;
+	if (site == nullptr ||
+	    !Find(at - 1, mod, line.end, chunk, static_cast<size_t>(buf + kLineSize - chunk))) {
+		line.end = location;
+	} else {
+		line.Shown(line.end, SSP_MAPS_PATH_MAX);
 		line.Put("+0x");
 		line.Hex(at - 1 - mod.bias);
 		const unsigned char *id;

@@ -10,9 +10,10 @@
 
 #define SSP_REPORT_PART extern "C" __attribute__((__visibility__("hidden")))
 
-// The line's buffer: what the longest line takes (489 bytes), within one
-// aligned block of a page, so that a line handed over by reference (to a
-// pipe) never spans two pages.
+// The line's buffer: what the longest line takes (489 bytes).  It is not
+// aligned: a pipe gets a copy in a page of its own, and an alignment of 512
+// would cost the failure's frame up to a kilobyte of a stack that may be a
+// small signal stack.
 constexpr size_t kLineSize = 512;
 
 // "ssp: NAME[PID]: ROUTINE caught a buffer overflow at MODULE+0xOFFSET

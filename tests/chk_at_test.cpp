@@ -55,10 +55,13 @@ int SwprintfAt(wchar_t *buf, std::size_t len, std::size_t slen, const void *site
 	return rv;
 }
 
-// A site in this program's own image, as an overload's return address
-// would be: even, so that ARM's Thumb bit does not move it.
-alignas(16) const char kSite[16] = "a call site";
-const void *const kGiven = &kSite[8];
+std::string Location(const void *site);
+
+// A site in this program's own code, as an overload's return address would
+// be (the line locates only sites in a module's executable segment): within
+// Location's instructions, even, so that ARM's Thumb bit does not move it.
+const void *const kGiven = reinterpret_cast<const char *>(
+	(reinterpret_cast<uintptr_t>(&Location) | 15) + 1);
 
 class SprintfAtContract : public testing::TestWithParam<SprintfParam> {};
 

@@ -13,8 +13,12 @@
  * 0x0 to 32x32 at 4 bytes, zeroed, then all freed.  mixed: eight images of
  * 1x1 to 128x128 live at a time, one replaced a round, beside a short-lived
  * allocation of 16 to 215 bytes.  Sizes follow a fixed pseudo-random
- * sequence, the same on every run.
+ * sequence, the same on every run.  At the end it prints the path of each
+ * shared object loaded, so that a library that was to be preloaded can be
+ * seen to be there.
  */
+#define _GNU_SOURCE
+#include <link.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -61,6 +65,14 @@ static void mixed(long rounds)
 		free(live[i]);
 }
 
+static int print_object(struct dl_phdr_info *object, size_t size, void *data)
+{
+	(void)size, (void)data;
+	if (object->dlpi_name && *object->dlpi_name)
+		printf("loaded: %s\n", object->dlpi_name);
+	return 0;
+}
+
 int main(int argc, char **argv)
 {
 	const char *workload = argc > 1 ? argv[1] : "images";
@@ -72,5 +84,6 @@ int main(int argc, char **argv)
 		fprintf(stderr, "usage: malloc_churn images|mixed [ROUNDS [HEADER]]\n");
 		return 2;
 	}
+	dl_iterate_phdr(print_object, NULL);
 	return 0;
 }

@@ -19,7 +19,8 @@ counts() { # library, workload...
 	local library=$1
 	shift
 	strace -qq -o "$work/trace" -e trace=mmap,munmap,madvise,mremap,brk \
-		${library:+-E "LD_PRELOAD=$library"} "$churn" "$@" >/dev/null
+		${library:+-E "LD_PRELOAD=$library"} "$churn" "$@" >"$work/out"
+	[[ -z $library ]] || grep -qxF "loaded: $library" "$work/out" || printf "not loaded: "
 	awk -F'(' '$1 == "mmap" && /MAP_ANON/ {n["mmap"]++} $1 ~ /^(munmap|madvise|brk)$/ {n[$1]++}
 		END {printf "%d | %d | %d | %d", n["mmap"], n["munmap"], n["madvise"], n["brk"]}' "$work/trace"
 }
@@ -29,18 +30,25 @@ median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 times() { # library, workload...
 	local library=$1 i
 	shift
+	local TIMEFORMAT="%R %S"
 	for ((i = 0; i < reps; i++)); do
-		/usr/bin/time -f "%e %S" -o "$work/time" \
-			env ${library:+"LD_PRELOAD=$library"} "$churn" "$@" >/dev/null
-		cat "$work/time"
+		{ time env ${library:+"LD_PRELOAD=$library"} "$churn" "$@" >/dev/null; } 2>&1
 	done >"$work/times"
 	printf "%s | %s" "$(cut -d' ' -f1 "$work/times" | median)" "$(cut -d' ' -f2 "$work/times" | median)"
 }
 
 echo "| workload | preloaded | anonymous mmap | munmap | madvise | brk | elapsed s | system s |"
 echo "|---|---|---|---|---|---|---|---|"
+# Each library preloaded from a copy in a directory of its own, since the
+# dynamic linkers take LD_PRELOAD apart at spaces.
+copies=("")
+for library in "$@"; do
+	mkdir "$work/${#copies[@]}" && cp "$library" "$work/${#copies[@]}/" || exit 1
+	copies+=("$work/${#copies[@]}/${library##*/}")
+done
+names=(none "$@")
 for workload in "images 100000 264" "images 100000 700" "mixed 20000"; do
-	for library in "" "$@"; do
-		echo "| $workload | ${library:-none} | $(counts "$library" $workload) | $(times "$library" $workload) |"
+	for i in "${!copies[@]}"; do
+		echo "| $workload | ${names[i]} | $(counts "${copies[i]}" $workload) | $(times "${copies[i]}" $workload) |"
 	done
 done

@@ -24,7 +24,9 @@ counts() { # library, workload...
 	local library=$1
 	shift
 	"$strace" -qq -o "$work/trace" -e trace=mmap,munmap,madvise,mremap,brk \
-		${library:+-E "LD_PRELOAD=$library"} "$churn" "$@" >/dev/null || echo "malloc_churn failed"
+		${library:+-E "LD_PRELOAD=$library"} "$churn" "$@" >"$work/out" || echo "malloc_churn failed"
+	# A library that the dynamic linker cannot load it may leave out in silence.
+	[[ -z $library ]] || grep -qxF "loaded: $library" "$work/out" || echo "$library not loaded"
 	awk -F'(' '$1 == "mmap" && /MAP_ANON/ {n["mmap"]++}
 		$1 ~ /^(munmap|madvise|mremap|brk)$/ {n[$1]++}
 		END {printf "mmap %d munmap %d madvise %d mremap %d brk %d", n["mmap"], n["munmap"], n["madvise"], n["mremap"], n["brk"]}' \

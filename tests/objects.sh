@@ -143,5 +143,30 @@ riscv64)
 	expect "libssp.so has no relocation outside GNU_RELRO" "" "$outside" ;;
 esac
 
+# What musl's dynamic linker gives malloc of the library's writable pages:
+# the parts of their first and last pages (4 KiB) that no section takes and
+# that RELRO, rounded inward to whole pages, does not cover.  It allocates
+# its record of the library after taking them, from whatever it took; with
+# nothing taken, the record comes from the program's heap and changes how
+# malloc handles the program's own allocations.  All of a page but a byte
+# (layout.ld) is what mallocng cuts into groups of 2048, 1024, 512, 256, 144
+# and 80 bytes (4064): the record, 368 bytes and its path on 64-bit targets,
+# about 200 and its path on 32-bit ones, finds its size among them.
+page=4096 donated=0
+reclaim() { # start, end: what the loader takes of [start, end)
+	local start=$1 end=$2
+	((start >= ro_start && start < ro_end)) && start=$ro_end
+	((end >= ro_start && end < ro_end)) && end=$ro_start
+	start=$(((start + 15) & -16)) end=$((end & -16))
+	((end - start > donated)) && donated=$((end - start))
+}
+ro_start=$((relro_start & -page)) ro_end=$(((relro_start + relro_size) & -page))
+while read -r start size; do
+	reclaim $((start & -page)) $((start))
+	reclaim $((start + size)) $(((start + size + page - 1) & -page))
+done < <("$readelf" -lW "$shared" | awk '$1 == "LOAD" && $7 ~ /W/ {print $3, $6}')
+expect "musl's loader gives malloc all but a byte of a page of libssp.so's writable pages" \
+	"at least 4064 bytes" "$( ((donated >= 4064)) && echo "at least 4064" || echo "$donated") bytes"
+
 echo "$failures failed"
 exit $((failures > 0))

@@ -96,40 +96,68 @@ bool ToSocket(const char *line, size_t len)
 // Where no call can write without blocking: a process of its own writes the
 // line in this one's stead, with a plain write, and ends; this one waits for
 // it a moment (250 ms), so that where the write does not block the line is
-// there before the end.  The helper holds standard error and a copy of this
-// process's memory until its write returns, or until its alarm ends it ten
-// seconds on (a write the kernel does not interrupt, on a frozen
-// filesystem, returns when the filesystem thaws).  Whether the helper
-// wrote it by then, or, where no process can be made, fallback's choice.
+// there before the end.  The helper raises no signal here: its exit signal
+// is none (no SIGCHLD for a handler of any thread, no reaping by a
+// waitpid(-1), SIG_IGN or SA_NOCLDWAIT, which see only children that raise
+// SIGCHLD; once this process has ended, its new parent reaps it).  It tells
+// what its write did in a word of a shared page, which no other reaper can
+// take from this process.  It keeps standard error alone, its directory the
+// root, and a copy of this process's memory; its alarm, two minutes on,
+// ends a write that the kernel interrupts, and a write blocked on a frozen
+// filesystem at the thaw: a freeze that ends sooner gets the line.  Where
+// no page or no process can be had, fallback's choice.
 bool ByHelper(const char *line, size_t len, bool (*fallback)(const char *, size_t))
 {
+	void *page = mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE,
+	                  MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+	if (page == MAP_FAILED)
+		return fallback(line, len);
+	int *said = static_cast<int *>(page); // 0 not yet, 1 written, 2 not
 #ifdef __s390x__
-	long pid = syscall(SYS_clone, 0, SIGCHLD);
+	long pid = syscall(SYS_clone, 0, 0);
 #else
-	long pid = syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0);
+	long pid = syscall(SYS_clone, 0, 0, 0, 0, 0);
 #endif
 	if (pid == 0) {
+		// Every descriptor but standard error closed: a port, a lock, a
+		// pipe's end, the terminal are this process's, released at its end.
+		close(STDIN_FILENO);
+		close(STDOUT_FILENO);
+#ifdef SYS_close_range
+		if (syscall(SYS_close_range, 3, ~0U, 0) != 0)
+#endif
+			for (long fd = 3, end = sysconf(_SC_OPEN_MAX); fd < end; ++fd)
+				close(static_cast<int>(fd));
+		if (chdir("/") != 0) {
+			// a root it may not enter: the directory stays
+		}
 		sigset_t alarm;
 		sigemptyset(&alarm);
 		sigaddset(&alarm, SIGALRM);
 		signal(SIGALRM, SIG_DFL);
 		sigprocmask(SIG_UNBLOCK, &alarm, nullptr);
-		::alarm(10);
-		_exit(Whole(write(STDERR_FILENO, line, len), len) ? 0 : 1);
+		::alarm(120);
+		__atomic_store_n(said, Whole(write(STDERR_FILENO, line, len), len) ? 1 : 2,
+		                 __ATOMIC_RELEASE);
+		_exit(0);
 	}
-	if (pid < 0)
-		return fallback(line, len);
-	const timespec tick = {0, 2000000};
-	for (int waited = 0; waited < 125; ++waited) {
-		int status;
-		pid_t r = waitpid(static_cast<pid_t>(pid), &status, WNOHANG | __WALL);
-		if (r == pid)
-			return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-		if (r < 0) // reaped already: SIGCHLD ignored
-			return true;
-		nanosleep(&tick, nullptr);
+	bool taken = false;
+	if (pid < 0) {
+		taken = fallback(line, len);
+	} else {
+		const timespec tick = {0, 2000000};
+		int now = 0;
+		for (int waited = 0; waited < 125; ++waited) {
+			if ((now = __atomic_load_n(said, __ATOMIC_ACQUIRE)) != 0)
+				break;
+			nanosleep(&tick, nullptr);
+		}
+		taken = now == 1;
+		if (now != 0) // about to end, or ended: reaped here where no other did
+			waitpid(static_cast<pid_t>(pid), nullptr, __WALL);
 	}
-	return false;
+	munmap(page, sizeof(int));
+	return taken;
 }
 
 // A regular file: a write blocks where the filesystem is frozen, or a
@@ -164,12 +192,15 @@ bool ToDevice(const struct stat &st, const char *line, size_t len)
 // One call for the whole line, which must never block: others may fill
 // standard error's pipe, terminal or socket at any moment, so a test
 // beforehand would race them.  The flags of the open file description,
-// shared with other processes, stay as they are.  A closed descriptor, or
+// shared with other processes, stay as they are.  A closed descriptor, one
+// not open for writing (a pipe's read end, a file opened read-only, from
+// which vmsplice would read and which a reopening would make writable), or
 // any other kind, takes nothing; a broken pipe neither, its SIGPIPE blocked.
 bool __ssp_report_to_stderr(const char *line, size_t len) noexcept
 {
 	struct stat st;
-	if (fstat(STDERR_FILENO, &st) != 0)
+	int access = fcntl(STDERR_FILENO, F_GETFL) & O_ACCMODE;
+	if ((access != O_WRONLY && access != O_RDWR) || fstat(STDERR_FILENO, &st) != 0)
 		return false;
 	if (S_ISFIFO(st.st_mode))
 		return ToPipe(line, len);

@@ -16,6 +16,7 @@
  */
 #include <ssp/ssp.h>
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -398,14 +399,65 @@ static int released_them(void)
 	return ok;
 }
 
+/* A process that holds 64 MiB of its own: the helper that its failure
+ * leaves, the one process left in its group, holds less than 2 MiB of
+ * memory (its resident set, file pages included) while blocked. */
+enum { OWN_MIB = 64, HELPER_KIB = 2048 };
+static void hold_memory(void)
+{
+	char *own = malloc((size_t)OWN_MIB << 20);
+	setpgid(0, 0);
+	if (own == NULL)
+		_exit(SKIPPED);
+	memset(own, 1, (size_t)OWN_MIB << 20);
+}
+
+static int helper_holds_little(void)
+{
+	char name[64], text[4096];
+	int helpers = 0, ok = 1;
+	struct dirent *entry;
+	DIR *proc = opendir("/proc");
+	while (proc != NULL && (entry = readdir(proc)) != NULL) {
+		long pid = atol(entry->d_name), group = 0, kib = -1;
+		const char *at;
+		FILE *f;
+		snprintf(name, sizeof name, "/proc/%ld/stat", pid);
+		if (pid <= 0 || (f = fopen(name, "r")) == NULL)
+			continue;
+		text[fread(text, 1, sizeof text - 1, f)] = '\0';
+		fclose(f);
+		/* PID (COMM) STATE PPID PGRP ... */
+		if ((at = strrchr(text, ')')) == NULL ||
+		    sscanf(at + 1, " %*c %*d %ld", &group) != 1 || group != speaker)
+			continue;
+		++helpers;
+		snprintf(name, sizeof name, "/proc/%ld/status", pid);
+		if ((f = fopen(name, "r")) != NULL) {
+			while (fgets(text, sizeof text, f) != NULL)
+				if (sscanf(text, "VmRSS: %ld", &kib) == 1)
+					break;
+			fclose(f);
+		}
+		printf("  the helper holds %ld KiB\n", kib);
+		ok &= kib >= 0 && kib < HELPER_KIB;
+	}
+	if (proc != NULL)
+		closedir(proc);
+	if (helpers != 1)
+		printf("  %d helpers\n", helpers);
+	return ok && helpers == 1;
+}
+
 /* A file opened for append on a filesystem that is then frozen: an ext4
  * image on a loop device, mounted in a directory of its own.  how: 0
  * thawed once the child has ended, HOLDING: so, the child holding a port,
- * a FIFO and a lock, above 1: frozen that many seconds from the start. */
+ * a FIFO and a lock, HOLDING_MEMORY: so, the helper's memory measured,
+ * above that: frozen that many seconds from the start. */
 #define FIFREEZE_ _IOWR('X', 119, int)
 #define FITHAW_ _IOWR('X', 120, int)
 static char frozen_dir[] = "/tmp/chk_fail_frozen.XXXXXX";
-enum { HOLDING = 1 };
+enum { HOLDING = 1, HOLDING_MEMORY = 2 };
 
 static struct ends a_frozen_file(int how)
 {
@@ -416,7 +468,9 @@ static struct ends a_frozen_file(int how)
 			return e;
 		e.released = released_them;
 	}
-	e.frozen_s = how > HOLDING ? how : 0;
+	if (how == HOLDING_MEMORY)
+		e.released = helper_holds_little;
+	e.frozen_s = how > HOLDING_MEMORY ? how : 0;
 	if (geteuid() != 0 || mkdtemp(frozen_dir) == NULL)
 		return e;
 	snprintf(command, sizeof command,
@@ -769,12 +823,12 @@ static int run(struct ends e, void (*deed)(void), int heard_call, struct heard *
 	end = end_of(child, heard_call >= 0 ? 3 : 10);
 	clock_gettime(CLOCK_MONOTONIC, &ended);
 	run_ms = (ended.tv_sec - began.tv_sec) * 1000L + (ended.tv_nsec - began.tv_nsec) / 1000000;
+	released = e.released == NULL || e.released();
 	kill(-child, SIGKILL); /* racing writer processes, if any */
 	if (thawer > 0) {
 		kill(thawer, SIGKILL);
 		waitpid(thawer, NULL, 0);
 	}
-	released = e.released == NULL || e.released();
 	if (e.frozen_s > 0) {
 		struct timespec now;
 		clock_gettime(CLOCK_MONOTONIC, &now);
@@ -805,8 +859,9 @@ static const struct kind {
 	int arg;
 	void (*deed)(void);
 	enum expect expect;
-	int emulable; /* 0: qemu-user's own report of the signal would block, or
-	               * its fork raises SIGCHLD whatever the exit signal asked */
+	int emulable; /* 0: qemu-user's own report of the signal would block, its
+	               * fork raises SIGCHLD whatever the exit signal asked, or
+	               * its own memory is the helper's too */
 } kinds[] = {
 	{"stderr a pipe", a_pipe, 0, no_hostility, PRESENT, 1},
 	{"stderr a pipe, SIGABRT ignored", a_pipe, 0, ignore_sigabrt, PRESENT, 1},
@@ -834,6 +889,8 @@ static const struct kind {
 	 a_frozen_file, 0, threads_fail, LATE, 1},
 	{"stderr a file on a frozen filesystem, the helper ended before the thaw",
 	 a_frozen_file, 0, own_group, LOGGED, 1},
+	{"stderr a file on a frozen filesystem, 64 MiB held: the helper holds little",
+	 a_frozen_file, HOLDING_MEMORY, hold_memory, LOGGED, 0},
 	{"stderr a file on a filesystem frozen for 61 s", a_frozen_file, 61, no_hostility, LATE, 1},
 	{"stderr a regular file opened for append", a_file, 0, rewind_stderr, AT_END, 1},
 	{"stderr a file, SIGCHLD handler of another thread", a_file, 0, sigchld_handler_in_thread, AT_END, 0},
@@ -858,7 +915,7 @@ static const struct kind *closed_stderr_kind(void)
  * (chk_fail_c_test slow), beside the others. */
 static int is_slow(const struct kind *k)
 {
-	return k->make == a_frozen_file && k->arg > HOLDING;
+	return k->make == a_frozen_file && k->arg > HOLDING_MEMORY;
 }
 
 /* slow: the slow kinds alone, else all the others. */

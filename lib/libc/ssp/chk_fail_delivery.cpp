@@ -8,6 +8,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdint.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -93,6 +94,87 @@ bool ToSocket(const char *line, size_t len)
 	return Whole(send(STDERR_FILENO, line, len, MSG_DONTWAIT | MSG_NOSIGNAL), len);
 }
 
+// The helper's copy of this process's memory, let go before its write: each
+// private anonymous writable mapping (the heap, the stacks of other
+// threads, the program's own mappings) but a window of 64 KiB each side of
+// the stack pointer and of the thread's C library state (errno, and the
+// thread pointer where the compiler gives it) is advised away with
+// MADV_DONTNEED, which drops the helper's references and leaves this
+// process's pages alone (a read there would see zeros).  A file's mappings
+// stay, their pages the page cache's or, written, a relocated GOT's.  The
+// mappings come from /proc/self/maps, read a block at a time on the stack.
+void LetGo()
+{
+	const uintptr_t window = 64 * 1024, page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+	char here = 0;
+	const uintptr_t kept[] = {
+		reinterpret_cast<uintptr_t>(&here),
+		reinterpret_cast<uintptr_t>(&errno),
+#if defined(__has_builtin) && __has_builtin(__builtin_thread_pointer)
+		reinterpret_cast<uintptr_t>(__builtin_thread_pointer()),
+#endif
+	};
+	// One line, "START-END rwxp OFFSET MAJOR:MINOR INODE [PATH]": a private
+	// writable mapping of no file (inode 0) goes, but for the windows.
+	auto mapping = [&](const char *text, size_t n) {
+		uintptr_t range[2] = {0, 0};
+		size_t i = 0;
+		for (uintptr_t &bound : range) {
+			for (char c; i < n && (c = text[i]) != '-' && c != ' '; ++i)
+				bound = bound * 16 + static_cast<uintptr_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+			++i;
+		}
+		const char *mode = text + i;
+		for (int spaces = 0; i < n && spaces < 3; ++i)
+			spaces += text[i] == ' ';
+		if (i >= n || mode[1] != 'w' || mode[3] != 'p' || text[i] != '0' ||
+		    (i + 1 < n && text[i + 1] != ' '))
+			return;
+		for (uintptr_t from = range[0], to; from < range[1]; from = to) {
+			to = range[1];
+			for (bool moved = true; moved;) {
+				moved = false;
+				for (uintptr_t k : kept) {
+					uintptr_t lo = (k > window ? k - window : 0) & ~(page - 1);
+					uintptr_t hi = (k + window + page - 1) & ~(page - 1);
+					if (lo <= from && from < hi) {
+						from = hi;
+						moved = true;
+					} else if (from < lo && lo < to) {
+						to = lo;
+					}
+				}
+			}
+			if (from < to)
+				madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+			else
+				to = from;
+		}
+	};
+	int maps = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+	if (maps < 0)
+		return;
+	char block[1024];
+	size_t held = 0;
+	for (ssize_t got; (got = read(maps, block + held, sizeof block - held)) > 0;) {
+		held += static_cast<size_t>(got);
+		size_t at = 0;
+		for (size_t end = 0; end < held; ++end)
+			if (block[end] == '\n') {
+				mapping(block + at, end - at);
+				at = end + 1;
+			}
+		// A line cut by the block's end comes first in the next block; no
+		// line is as long as a block.
+		held -= at;
+		for (size_t i = 0; i < held; ++i)
+			block[i] = block[at + i];
+		if (held == sizeof block)
+			held = 0;
+	}
+	close(maps);
+}
+
 // Where no call can write without blocking: a process of its own writes the
 // line in this one's stead, with a plain write, and ends; this one waits for
 // it a moment (250 ms), so that where the write does not block the line is
@@ -100,19 +182,27 @@ bool ToSocket(const char *line, size_t len)
 // is none (no SIGCHLD for a handler of any thread, no reaping by a
 // waitpid(-1), SIG_IGN or SA_NOCLDWAIT, which see only children that raise
 // SIGCHLD; once this process has ended, its new parent reaps it).  It tells
-// what its write did in a word of a shared page, which no other reaper can
-// take from this process.  It keeps standard error alone, its directory the
-// root, and a copy of this process's memory; its alarm, two minutes on,
-// ends a write that the kernel interrupts, and a write blocked on a frozen
-// filesystem at the thaw: a freeze that ends sooner gets the line.  Where
-// no page or no process can be had, fallback's choice.
+// what its write did in a word of a page shared with it, beside the line,
+// which no other reaper can take from this process.  It keeps standard
+// error alone, its directory the root, and of this process's memory what
+// LetGo leaves; its alarm, two minutes on, ends a write that the kernel
+// interrupts, and a write blocked on a frozen filesystem at the thaw: a
+// freeze that ends sooner gets the line.  Where no page or no process can
+// be had, fallback's choice.
 bool ByHelper(const char *line, size_t len, bool (*fallback)(const char *, size_t))
 {
-	void *page = mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE,
+	struct Shared {
+		int said; // 0 not yet, 1 written, 2 not
+		char line[kLineSize];
+	};
+	void *page = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE,
 	                  MAP_SHARED | MAP_ANONYMOUS, -1, 0);
 	if (page == MAP_FAILED)
 		return fallback(line, len);
-	int *said = static_cast<int *>(page); // 0 not yet, 1 written, 2 not
+	Shared *shared = static_cast<Shared *>(page);
+	for (size_t i = 0; i < len; ++i)
+		shared->line[i] = line[i];
+	int *said = &shared->said;
 #ifdef __s390x__
 	long pid = syscall(SYS_clone, 0, 0);
 #else
@@ -137,7 +227,8 @@ bool ByHelper(const char *line, size_t len, bool (*fallback)(const char *, size_
 		signal(SIGALRM, SIG_DFL);
 		sigprocmask(SIG_UNBLOCK, &alarm, nullptr);
 		::alarm(120);
-		__atomic_store_n(said, Whole(write(STDERR_FILENO, line, len), len) ? 1 : 2,
+		LetGo();
+		__atomic_store_n(said, Whole(write(STDERR_FILENO, shared->line, len), len) ? 1 : 2,
 		                 __ATOMIC_RELEASE);
 		_exit(0);
 	}
@@ -156,7 +247,7 @@ bool ByHelper(const char *line, size_t len, bool (*fallback)(const char *, size_
 		if (now != 0) // about to end, or ended: reaped here where no other did
 			waitpid(static_cast<pid_t>(pid), nullptr, __WALL);
 	}
-	munmap(page, sizeof(int));
+	munmap(page, sizeof(Shared));
 	return taken;
 }
 

@@ -142,7 +142,8 @@ enum { KEPT = 4096 };
 
 /* LATE: at the file's end once the filesystem has thawed, and in the log;
  * INTACT: nothing but the KEPT bytes of filler that the pipe held, all of
- * them, and the line in the log; LOGGED: whole or absent, and in the log. */
+ * them, and the line in the log; LOGGED: absent, even after the thaw, and in
+ * the log. */
 enum expect { ABSENT, PRESENT, AT_END, UNSEEN, WHOLE_OR_ABSENT, UNLOCATED, LATE, INTACT,
               LOGGED };
 
@@ -155,10 +156,10 @@ static int heard_as_expected(const struct heard *h, enum expect expect)
 		ours = (size_t)(qemu - h->got);
 #endif
 	switch (expect) {
-	case ABSENT: return ours == 0;
+	case ABSENT: case LOGGED: return ours == 0;
 	case PRESENT: return !h->split && is_the_line(h->got, ours, speaker);
 	case AT_END: return heard_as_expected(h, PRESENT) && h->first + h->n == h->at;
-	case WHOLE_OR_ABSENT: case LOGGED: return ours == 0 || heard_as_expected(h, PRESENT);
+	case WHOLE_OR_ABSENT: return ours == 0 || heard_as_expected(h, PRESENT);
 	case LATE: return heard_as_expected(h, AT_END);
 	case INTACT: return ours == 0 && h->at == KEPT;
 	case UNLOCATED: /* the line, with no " at MODULE+0xOFFSET" */
@@ -401,7 +402,8 @@ static int released_them(void)
 
 /* A process that holds 64 MiB of its own: the helper that its failure
  * leaves, the one process left in its group, holds less than 2 MiB of
- * memory (its resident set, file pages included) while blocked. */
+ * memory (its resident set, file pages included) while blocked, standard
+ * error its one descriptor, / its directory. */
 enum { OWN_MIB = 64, HELPER_KIB = 2048 };
 static void hold_memory(void)
 {
@@ -439,8 +441,18 @@ static int helper_holds_little(void)
 					break;
 			fclose(f);
 		}
-		printf("  the helper holds %ld KiB\n", kib);
 		ok &= kib >= 0 && kib < HELPER_KIB;
+		snprintf(name, sizeof name, "/proc/%ld/cwd", pid);
+		text[0] = '\0';
+		text[readlink(name, text, sizeof text - 1) == 1 ? 1 : 0] = '\0';
+		ok &= strcmp(text, "/") == 0;
+		snprintf(name, sizeof name, "ls /proc/%ld/fd | tr '\\n' ' '", pid);
+		f = popen(name, "r");
+		text[f != NULL ? fread(text, 1, sizeof text - 1, f) : 0] = '\0';
+		if (f != NULL)
+			pclose(f);
+		ok &= strcmp(text, "2 ") == 0;
+		printf("  the helper holds %ld KiB, descriptors %s\n", kib, text);
 	}
 	if (proc != NULL)
 		closedir(proc);
@@ -949,7 +961,8 @@ static void every_kind(int slow)
 		snprintf(what, sizeof what, "%s: ends by SIGABRT, the line %s", k->name,
 		         k->expect == ABSENT ? "absent" : k->expect == UNSEEN ? "unseen"
 		         : k->expect == AT_END ? "at the end"
-		         : k->expect == WHOLE_OR_ABSENT || k->expect == LOGGED ? "whole or absent"
+		         : k->expect == WHOLE_OR_ABSENT ? "whole or absent"
+		         : k->expect == LOGGED ? "absent after the thaw"
 		         : k->expect == LATE ? "at the end after the thaw"
 		         : k->expect == INTACT ? "absent"
 		         : k->expect == UNLOCATED ? "whole, without location" : "whole");

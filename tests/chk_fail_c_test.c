@@ -871,9 +871,10 @@ static const struct kind {
 	int arg;
 	void (*deed)(void);
 	enum expect expect;
-	int emulable; /* 0: qemu-user's own report of the signal would block, its
-	               * fork raises SIGCHLD whatever the exit signal asked, or
-	               * its own memory is the helper's too */
+	int emulable; /* 0: qemu-user's own report of the signal would block (on
+	               * a frozen filesystem too, where qemu-user knows no
+	               * FIFREEZE anyway), its fork raises SIGCHLD whatever the
+	               * exit signal asked, or its own memory is the helper's */
 } kinds[] = {
 	{"stderr a pipe", a_pipe, 0, no_hostility, PRESENT, 1},
 	{"stderr a pipe, SIGABRT ignored", a_pipe, 0, ignore_sigabrt, PRESENT, 1},
@@ -894,16 +895,16 @@ static const struct kind {
 	{"stderr a terminal it may not reopen, privileges dropped", a_terminal, 0, drop_privileges, PRESENT, 1},
 	{"stderr a pipe, seccomp denies vmsplice", a_pipe, 0, deny_vmsplice, PRESENT, 1},
 	{"stderr a pipe, seccomp denies open: no location", a_pipe, 0, deny_open, UNLOCATED, 1},
-	{"stderr a file on a frozen filesystem", a_frozen_file, 0, no_hostility, LATE, 1},
+	{"stderr a file on a frozen filesystem", a_frozen_file, 0, no_hostility, LATE, 0},
 	{"stderr a file on a frozen filesystem, a port, a FIFO and a lock held: free at the end",
-	 a_frozen_file, HOLDING, take_them, LATE, 1},
+	 a_frozen_file, HOLDING, take_them, LATE, 0},
 	{"stderr a file on a frozen filesystem, 16 threads failing at once: one line",
-	 a_frozen_file, 0, threads_fail, LATE, 1},
+	 a_frozen_file, 0, threads_fail, LATE, 0},
 	{"stderr a file on a frozen filesystem, the helper ended before the thaw",
-	 a_frozen_file, 0, own_group, LOGGED, 1},
+	 a_frozen_file, 0, own_group, LOGGED, 0},
 	{"stderr a file on a frozen filesystem, 64 MiB held: the helper holds little",
 	 a_frozen_file, HOLDING_MEMORY, hold_memory, LOGGED, 0},
-	{"stderr a file on a filesystem frozen for 61 s", a_frozen_file, 61, no_hostility, LATE, 1},
+	{"stderr a file on a filesystem frozen for 61 s", a_frozen_file, 61, no_hostility, LATE, 0},
 	{"stderr a regular file opened for append", a_file, 0, rewind_stderr, AT_END, 1},
 	{"stderr a file, SIGCHLD handler of another thread", a_file, 0, sigchld_handler_in_thread, AT_END, 0},
 	{"stderr a file, another thread in waitpid(-1)", a_file, 0, thread_in_waitpid, AT_END, 0},

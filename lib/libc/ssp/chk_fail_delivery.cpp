@@ -98,7 +98,7 @@ bool ToSocket(const char *line, size_t len)
 // private anonymous writable mapping (the heap, the stacks of other
 // threads, the program's own mappings) but a window of 64 KiB each side of
 // the stack pointer and of the thread's C library state (errno, and the
-// thread pointer where the compiler gives it) is advised away with
+// thread pointer, where the stack guard's canary lies) is advised away with
 // MADV_DONTNEED, which drops the helper's references and leaves this
 // process's pages alone (a read there would see zeros).  A file's mappings
 // stay, their pages the page cache's or, written, a relocated GOT's.  The
@@ -110,7 +110,7 @@ void LetGo()
 	const uintptr_t kept[] = {
 		reinterpret_cast<uintptr_t>(&here),
 		reinterpret_cast<uintptr_t>(&errno),
-#if defined(__has_builtin) && __has_builtin(__builtin_thread_pointer)
+#ifndef __powerpc__ // which GCC gives no builtin: its errno lies near
 		reinterpret_cast<uintptr_t>(__builtin_thread_pointer()),
 #endif
 	};
@@ -203,11 +203,19 @@ bool ByHelper(const char *line, size_t len, bool (*fallback)(const char *, size_
 	for (size_t i = 0; i < len; ++i)
 		shared->line[i] = line[i];
 	int *said = &shared->said;
+	// No exit signal; SIGCHLD where that is refused (qemu-user, whose
+	// fork raises SIGCHLD in any case).
+	const long exit_signals[] = {0, SIGCHLD};
+	long pid = -1;
+	for (long exit_signal : exit_signals) {
 #ifdef __s390x__
-	long pid = syscall(SYS_clone, 0, 0);
+		pid = syscall(SYS_clone, 0, exit_signal);
 #else
-	long pid = syscall(SYS_clone, 0, 0, 0, 0, 0);
+		pid = syscall(SYS_clone, exit_signal, 0, 0, 0, 0);
 #endif
+		if (pid >= 0 || errno != EINVAL)
+			break;
+	}
 	if (pid == 0) {
 		// Every descriptor but standard error closed: a port, a lock, a
 		// pipe's end, the terminal are this process's, released at its end.

@@ -409,6 +409,10 @@ static void hold_memory(void)
 {
 	char *own = malloc((size_t)OWN_MIB << 20);
 	setpgid(0, 0);
+#ifdef __SANITIZE_THREAD__
+	/* The library built with ThreadSanitizer keeps the helper's copy. */
+	_exit(SKIPPED);
+#endif
 	if (own == NULL)
 		_exit(SKIPPED);
 	memset(own, 1, (size_t)OWN_MIB << 20);

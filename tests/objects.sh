@@ -74,7 +74,7 @@ swprintf_chk   __swprintf_chk                       __ssp_chk_fail_at,vswprintf
 vswprintf_chk  __vswprintf_chk                      __ssp_chk_fail_at,vswprintf
 chk_fail       __chk_fail,__ssp_chk_fail_at         __ssp_report_line,__ssp_report_to_log,__ssp_report_to_stderr,_exit,sigdelset,sigfillset,signal,sigprocmask,syscall
 chk_fail_report __ssp_report_line                   __stack_chk_fail,close,open,program_invocation_short_name,read,syscall
-chk_fail_delivery __ssp_report_to_log,__ssp_report_to_stderr __errno_location,__stack_chk_fail,_exit,alarm,chdir,close,connect,fcntl,fstat,getsockopt,ioctl,madvise,mmap,munmap,nanosleep,open,read,send,sigaddset,sigemptyset,signal,sigprocmask,socket,syscall,sysconf,vmsplice,waitpid,write
+chk_fail_delivery __ssp_report_to_log,__ssp_report_to_stderr __errno_location,__stack_chk_fail,_exit,alarm,chdir,close,connect,fcntl,fstat,getsockopt,ioctl,mmap,munmap,nanosleep,open,send,sigaddset,sigemptyset,signal,sigprocmask,socket,syscall,sysconf,vmsplice,waitpid,write
 TABLE
 
 # libssp.a's public names are weak, so that a program with it may define one

@@ -103,8 +103,19 @@ bool ToSocket(const char *line, size_t len)
 // process's pages alone (a read there would see zeros).  A file's mappings
 // stay, their pages the page cache's or, written, a relocated GOT's.  The
 // mappings come from /proc/self/maps, read a block at a time on the stack.
+// From here on the helper makes plain system calls alone: a sanitizer's
+// wrappers of the C library's calls keep their state in what goes.  Built
+// with ThreadSanitizer, whose every load and store reads its thread state,
+// the library keeps the whole copy.
 void LetGo()
 {
+#if defined(__SANITIZE_THREAD__)
+	return;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+	return;
+#endif
+#endif
 	const uintptr_t window = 64 * 1024, page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
 	char here = 0;
 	const uintptr_t kept[] = {
@@ -146,17 +157,18 @@ void LetGo()
 				}
 			}
 			if (from < to)
-				madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+				syscall(SYS_madvise, from, to - from, MADV_DONTNEED);
 			else
 				to = from;
 		}
 	};
-	int maps = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+	int maps = static_cast<int>(syscall(SYS_openat, AT_FDCWD, "/proc/self/maps",
+	                                    O_RDONLY | O_CLOEXEC));
 	if (maps < 0)
 		return;
 	char block[1024];
 	size_t held = 0;
-	for (ssize_t got; (got = read(maps, block + held, sizeof block - held)) > 0;) {
+	for (long got; (got = syscall(SYS_read, maps, block + held, sizeof block - held)) > 0;) {
 		held += static_cast<size_t>(got);
 		size_t at = 0;
 		for (size_t end = 0; end < held; ++end)
@@ -172,7 +184,7 @@ void LetGo()
 		if (held == sizeof block)
 			held = 0;
 	}
-	close(maps);
+	syscall(SYS_close, maps);
 }
 
 // Where no call can write without blocking: a process of its own writes the
@@ -236,8 +248,9 @@ bool ByHelper(const char *line, size_t len, bool (*fallback)(const char *, size_
 		sigprocmask(SIG_UNBLOCK, &alarm, nullptr);
 		::alarm(120);
 		LetGo();
-		__atomic_store_n(said, Whole(write(STDERR_FILENO, shared->line, len), len) ? 1 : 2,
-		                 __ATOMIC_RELEASE);
+		long written = syscall(SYS_write, STDERR_FILENO, shared->line, len);
+		__atomic_store_n(said, Whole(written, len) ? 1 : 2, __ATOMIC_RELEASE);
+		syscall(SYS_exit_group, 0);
 		_exit(0);
 	}
 	bool taken = false;

@@ -5,8 +5,13 @@
  * its signals and whatever its standard error is; its line names the
  * program and arrives whole or not at all, also while other threads and
  * processes fill the same pipe; in a vfork child it ends the child alone.
- * Each case runs in a child that is killed, and counted as hung, when it
- * has not ended after a few seconds.
+ * However many threads fail at once, one line; no handler of the program's
+ * runs, nor does a reaper of its own see a child, because of the helper
+ * that writes to a regular file, which holds standard error alone and
+ * little memory, and still writes once a freeze of a minute thaws.  A
+ * standard error not open for writing takes nothing.  Each case runs in a
+ * child that is killed, and counted as hung, when it has not ended after a
+ * few seconds.
  *
  *     chk_fail_c_test [TRIALS]   prints each case and "N passed, N failed";
  *                                TRIALS racing-writer trials of each kind

@@ -166,23 +166,28 @@ void LetGo()
 	                                    O_RDONLY | O_CLOEXEC));
 	if (maps < 0)
 		return;
+	// A block of 1 KiB; a longer line (a long path) is passed over whole.
 	char block[1024];
 	size_t held = 0;
+	bool cut = false;
 	for (long got; (got = syscall(SYS_read, maps, block + held, sizeof block - held)) > 0;) {
 		held += static_cast<size_t>(got);
 		size_t at = 0;
 		for (size_t end = 0; end < held; ++end)
 			if (block[end] == '\n') {
-				mapping(block + at, end - at);
+				if (!cut)
+					mapping(block + at, end - at);
+				cut = false;
 				at = end + 1;
 			}
-		// A line cut by the block's end comes first in the next block; no
-		// line is as long as a block.
+		// A line cut by the block's end comes first in the next block.
 		held -= at;
 		for (size_t i = 0; i < held; ++i)
 			block[i] = block[at + i];
-		if (held == sizeof block)
+		if (held == sizeof block) {
 			held = 0;
+			cut = true;
+		}
 	}
 	syscall(SYS_close, maps);
 }
@@ -265,8 +270,12 @@ bool ByHelper(const char *line, size_t len, bool (*fallback)(const char *, size_
 			nanosleep(&tick, nullptr);
 		}
 		taken = now == 1;
-		if (now != 0) // about to end, or ended: reaped here where no other did
-			waitpid(static_cast<pid_t>(pid), nullptr, __WALL);
+		// About to end, or ended: reaped here where no other did, within
+		// 20 ms (a helper stopped before its end is left to its next parent).
+		for (int tries = 0; now != 0 && tries < 10 &&
+		                    waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG | __WALL) == 0;
+		     ++tries)
+			nanosleep(&tick, nullptr);
 	}
 	munmap(page, sizeof(Shared));
 	return taken;

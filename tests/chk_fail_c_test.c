@@ -35,6 +35,7 @@
 #include <netinet/in.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -468,6 +469,43 @@ static int helper_holds_little(void)
 	if (helpers != 1)
 		printf("  %d helpers\n", helpers);
 	return ok && helpers == 1;
+}
+
+/* A file mapped from a path so long that its line of /proc/self/maps
+ * outgrows the helper's block of 1 KiB, whose part past 1024 bytes (the
+ * path begins at column 73 on a 64-bit target) reads as a private
+ * anonymous mapping of nearly all memory: the helper passes the line over,
+ * and still writes. */
+static void map_long_path(void)
+{
+	static const char lure[] = "0-7fffffffffff rw-p 0 0 0";
+	char path[1100] = "/tmp/chk_fail_long.XXXXXX";
+	size_t at, end = 1024 - 73 - 1; /* where the lure's "/" goes */
+	int fd;
+	if (sizeof(void *) != 8 || mkdtemp(path) == NULL)
+		_exit(SKIPPED);
+	for (at = strlen(path); at < end;) {
+		size_t n = end - at > 200 ? 200 : end - at;
+		if (n < 2)
+			n = end - at;
+		path[at] = '/';
+		memset(path + at + 1, 'a', n - 1);
+		path[at + n] = '\0';
+		at += n;
+		if (mkdir(path, 0700) != 0)
+			_exit(SKIPPED);
+	}
+	snprintf(path + at, sizeof path - at, "/%s", lure);
+	if ((fd = open(path, O_RDWR | O_CREAT, 0600)) < 0 || ftruncate(fd, 4096) != 0 ||
+	    mmap(NULL, 4096, PROT_READ, MAP_SHARED, fd, 0) == MAP_FAILED)
+		_exit(SKIPPED);
+	close(fd);
+	/* Removed, the line ends in " (deleted)", which reads as a path. */
+	unlink(path);
+	while ((at = (size_t)(strrchr(path, '/') - path)) > 4) {
+		path[at] = '\0';
+		rmdir(path);
+	}
 }
 
 /* A file opened for append on a filesystem that is then frozen: an ext4
@@ -916,6 +954,8 @@ static const struct kind {
 	{"stderr a file on a filesystem frozen for 61 s", a_frozen_file, 61, no_hostility, LATE, 0},
 	{"stderr a regular file opened for append", a_file, 0, rewind_stderr, AT_END, 1},
 	{"stderr a file, SIGCHLD handler of another thread", a_file, 0, sigchld_handler_in_thread, AT_END, 0},
+	{"stderr a file, a mapped file's long path ends like a mapping of all memory",
+	 a_file, 0, map_long_path, AT_END, 0},
 	{"stderr a file, another thread in waitpid(-1)", a_file, 0, thread_in_waitpid, AT_END, 0},
 	{"stderr a file opened read-only", a_file, 1, no_hostility, ABSENT, 1},
 	{"stderr a file opened read-only, SIGCHLD ignored", a_file, 1, ignore_sigchld, ABSENT, 0},

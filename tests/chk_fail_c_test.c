@@ -750,6 +750,25 @@ static void deny_vmsplice(void)
 		_exit(SKIPPED);
 }
 
+/* What a daemon holds, taken where close_range is unknown (a kernel before
+ * 5.9): the helper closes one descriptor at a time. */
+static void take_them_without_close_range(void)
+{
+#ifdef SYS_close_range
+	struct bpf_insn filter[] = {
+		{LOAD_NR, 0, 0, 0},
+		{JUMP_IF_EQUAL, 0, 1, SYS_close_range},
+		{RETURN, 0, 0, FAIL_WITH(ENOSYS)},
+		{RETURN, 0, 0, ALLOW},
+	};
+	struct bpf_prog prog = {4, filter};
+	if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+	    prctl(PR_SET_SECCOMP, MODE_FILTER, &prog) != 0)
+		_exit(SKIPPED);
+#endif
+	take_them();
+}
+
 /* A sandbox that denies opening any file: /proc/self/maps among them. */
 static void deny_open(void)
 {
@@ -945,6 +964,8 @@ static const struct kind {
 	{"stderr a file on a frozen filesystem", a_frozen_file, 0, no_hostility, LATE, 0},
 	{"stderr a file on a frozen filesystem, a port, a FIFO and a lock held: free at the end",
 	 a_frozen_file, HOLDING, take_them, LATE, 0},
+	{"stderr a file on a frozen filesystem, a port, a FIFO and a lock held, no close_range: free at the end",
+	 a_frozen_file, HOLDING, take_them_without_close_range, LATE, 0},
 	{"stderr a file on a frozen filesystem, 16 threads failing at once: one line",
 	 a_frozen_file, 0, threads_fail, LATE, 0},
 	{"stderr a file on a frozen filesystem, the helper ended before the thaw",

@@ -146,7 +146,8 @@ static void hear(struct heard *h, int fd, int wait_ms, size_t once)
 /* What a read end holds before the child's call: it must all stay there. */
 enum { KEPT = 4096 };
 
-/* LATE: at the file's end once the filesystem has thawed, and in the log;
+/* LATE: at the end once the file or terminal takes it (thawed, started),
+ * and in the log;
  * INTACT: nothing but the KEPT bytes of filler that the pipe held, all of
  * them, and the line in the log; LOGGED: absent, even after the thaw, and in
  * the log. */
@@ -250,7 +251,7 @@ static struct ends a_terminal(int how)
 	if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
 	    (slave = open(ptsname(master), O_RDWR | O_NOCTTY)) < 0)
 		return e;
-	e.child = how == 2 ? open(ptsname(master), O_RDONLY | O_NOCTTY) : slave;
+	e.child = how == 2 ? open(ptsname(master), O_RDONLY | O_NOCTTY) : dup(slave);
 	/* Raw, so that the line arrives as written; stopped as by ^S. */
 	tcgetattr(slave, &raw);
 	cfmakeraw(&raw);
@@ -959,6 +960,7 @@ static const struct kind {
 	{"stderr a TCP connection whose peer does not read", a_tcp_socket, 1, no_hostility, ABSENT, 0},
 	{"stderr a TCP connection with less room than the line", a_tcp_socket, 2, no_hostility, WHOLE_OR_ABSENT, 0},
 	{"stderr a terminal it may not reopen, privileges dropped", a_terminal, 0, drop_privileges, PRESENT, 1},
+	{"stderr a stopped terminal it may not reopen, then started", a_terminal, 1, drop_privileges, LATE, 0},
 	{"stderr a pipe, seccomp denies vmsplice", a_pipe, 0, deny_vmsplice, PRESENT, 1},
 	{"stderr a pipe, seccomp denies open: no location", a_pipe, 0, deny_open, UNLOCATED, 1},
 	{"stderr a file on a frozen filesystem", a_frozen_file, 0, no_hostility, LATE, 0},
@@ -1034,7 +1036,7 @@ static void every_kind(int slow)
 		         : k->expect == AT_END ? "at the end"
 		         : k->expect == WHOLE_OR_ABSENT ? "whole or absent"
 		         : k->expect == LOGGED ? "absent after the thaw"
-		         : k->expect == LATE ? "at the end after the thaw"
+		         : k->expect == LATE ? "at the end once taken"
 		         : k->expect == INTACT ? "absent"
 		         : k->expect == UNLOCATED ? "whole, without location" : "whole");
 		/* Where the write would block, the end waits a moment, no more. */
@@ -1170,8 +1172,9 @@ static int log_receiver(int type)
 	at.sun_family = AF_UNIX;
 	strcpy(at.sun_path, "/dev/log");
 	unlink(at.sun_path);
+	/* Anyone's to send to, as a logger makes it. */
 	if (fd < 0 || bind(fd, (struct sockaddr *)&at, sizeof at) != 0 ||
-	    (type == SOCK_STREAM && listen(fd, 4) != 0))
+	    chmod(at.sun_path, 0666) != 0 || (type == SOCK_STREAM && listen(fd, 4) != 0))
 		return -1;
 	return fd;
 }

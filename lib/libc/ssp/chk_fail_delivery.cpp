@@ -100,7 +100,9 @@ bool ToSocket(const char *line, size_t len)
 // the stack pointer and of the thread's C library state (errno, and the
 // thread pointer, where the stack guard's canary lies) is advised away with
 // MADV_DONTNEED, which drops the helper's references and leaves this
-// process's pages alone (a read there would see zeros).  A file's mappings
+// process's pages alone (a read there would see zeros).  64 KiB holds the
+// helper's own frames, and its thread's control block and static TLS,
+// which lie that near unless the program's own TLS is larger.  A file's mappings
 // stay, their pages the page cache's or, written, a relocated GOT's.  The
 // mappings come from /proc/self/maps, read a block at a time on the stack.
 // From here on the helper makes plain system calls alone: a sanitizer's
@@ -204,7 +206,8 @@ void LetGo()
 // error alone, its directory the root, and of this process's memory what
 // LetGo leaves; its alarm, two minutes on, ends a write that the kernel
 // interrupts, and a write blocked on a frozen filesystem at the thaw: a
-// freeze that ends sooner gets the line.  Where no page or no process can
+// freeze that ends sooner (a snapshot's, a backup's of a minute) gets the
+// line, and a terminal stopped longer is let go.  Where no page or no process can
 // be had, fallback's choice.
 bool ByHelper(const char *line, size_t len, bool (*fallback)(const char *, size_t))
 {

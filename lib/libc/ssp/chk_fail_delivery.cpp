@@ -101,8 +101,8 @@ bool ToSocket(const char *line, size_t len)
 // thread pointer, where the stack guard's canary lies) is advised away with
 // MADV_DONTNEED, which drops the helper's references and leaves this
 // process's pages alone (a read there would see zeros).  64 KiB holds the
-// helper's own frames, and its thread's control block and static TLS,
-// which lie that near unless the program's own TLS is larger.  A file's mappings
+// helper's own frames, its thread's control block, and the C library's
+// static TLS unless the program's own is larger.  A file's mappings
 // stay, their pages the page cache's or, written, a relocated GOT's.  The
 // mappings come from /proc/self/maps, read a block at a time on the stack.
 // From here on the helper makes plain system calls alone: a sanitizer's
@@ -120,12 +120,16 @@ void LetGo()
 #endif
 	const uintptr_t window = 64 * 1024, page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
 	char here = 0;
+#ifdef __powerpc__ // where GCC has no builtin for it: r2
+	const void *thread;
+	__asm__("mr %0, 2" : "=r"(thread));
+#else
+	const void *thread = __builtin_thread_pointer();
+#endif
 	const uintptr_t kept[] = {
 		reinterpret_cast<uintptr_t>(&here),
 		reinterpret_cast<uintptr_t>(&errno),
-#ifndef __powerpc__ // which GCC gives no builtin: its errno lies near
-		reinterpret_cast<uintptr_t>(__builtin_thread_pointer()),
-#endif
+		reinterpret_cast<uintptr_t>(thread),
 	};
 	// One line, "START-END rwxp OFFSET MAJOR:MINOR INODE [PATH]": a private
 	// writable mapping of no file (inode 0) goes, but for the windows.

@@ -509,6 +509,16 @@ static void map_long_path(void)
 	}
 }
 
+/* 1 MiB of the program's own TLS, written: the C library's TLS (errno)
+ * and the thread's control block (the stack guard's canary) lie that far
+ * apart, and the helper, letting go of memory around neither, still
+ * writes. */
+static __thread char own_tls[1 << 20];
+static void write_own_tls(void)
+{
+	memset(own_tls, 1, sizeof own_tls);
+}
+
 /* A file opened for append on a filesystem that is then frozen: an ext4
  * image on a loop device, mounted in a directory of its own.  how: 0
  * thawed once the child has ended, HOLDING: so, the child holding a port,
@@ -977,6 +987,7 @@ static const struct kind {
 	{"stderr a file on a filesystem frozen for 61 s", a_frozen_file, 61, no_hostility, LATE, 0},
 	{"stderr a regular file opened for append", a_file, 0, rewind_stderr, AT_END, 1},
 	{"stderr a file, SIGCHLD handler of another thread", a_file, 0, sigchld_handler_in_thread, AT_END, 0},
+	{"stderr a file, 1 MiB of the program's own TLS", a_file, 0, write_own_tls, AT_END, 1},
 	{"stderr a file, a mapped file's long path ends like a mapping of all memory",
 	 a_file, 0, map_long_path, AT_END, 0},
 	{"stderr a file, another thread in waitpid(-1)", a_file, 0, thread_in_waitpid, AT_END, 0},

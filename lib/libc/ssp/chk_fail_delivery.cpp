@@ -211,8 +211,8 @@ void LetGo()
 // LetGo leaves; its alarm, two minutes on, ends a write that the kernel
 // interrupts, and a write blocked on a frozen filesystem at the thaw: a
 // freeze that ends sooner (a snapshot's, a backup's of a minute) gets the
-// line, and a terminal stopped longer is let go.  Where no page or no process can
-// be had, fallback's choice.
+// line, and a terminal stopped longer is let go.  Where no page or no
+// process can be had, fallback's choice.
 bool ByHelper(const char *line, size_t len, bool (*fallback)(const char *, size_t))
 {
 	struct Shared {

@@ -533,6 +533,8 @@ static struct ends a_frozen_file(int how)
 {
 	struct ends e = {-1, -1, -1, -1, 0, NULL};
 	char command[512], name[64];
+	if (geteuid() != 0 || mkdtemp(frozen_dir) == NULL)
+		return e;
 	if (how == HOLDING) {
 		if (hold_them() != 0)
 			return e;
@@ -541,8 +543,6 @@ static struct ends a_frozen_file(int how)
 	if (how == HOLDING_MEMORY)
 		e.released = helper_holds_little;
 	e.frozen_s = how > HOLDING_MEMORY ? how : 0;
-	if (geteuid() != 0 || mkdtemp(frozen_dir) == NULL)
-		return e;
 	snprintf(command, sizeof command,
 	         "cd %s && truncate -s 8M ../%s.img && mkfs.ext4 -q -F ../%s.img && "
 	         "mount -o loop ../%s.img . >/dev/null 2>&1", frozen_dir,

@@ -4,20 +4,27 @@
  * process by SIGABRT promptly, never blocking, whatever the program did to
  * its signals and whatever its standard error is; its line names the
  * program and arrives whole or not at all, also while other threads and
- * processes fill the same pipe; in a vfork child it ends the child alone;
- * a program name's control characters, a newline among them, show as '?';
- * on a small signal stack where the unchecked call works, a failing
- * checked call ends by SIGABRT with its line.  Each case runs in a child that is killed, and counted as hung, when it
- * has not ended after a few seconds.
+ * processes fill the same pipe; in a vfork child it ends the child alone.
+ * However many threads fail at once, one line; no handler of the program's
+ * runs, nor does a reaper of its own see a child, because of the helper
+ * that writes to a regular file, which holds standard error alone and
+ * little memory, and still writes once a freeze of a minute thaws.  A
+ * standard error not open for writing takes nothing.  A program name's
+ * control characters, a newline among them, show as '?'; on a small signal
+ * stack where the unchecked call works, a failing checked call ends by
+ * SIGABRT with its line.  Each case runs in a child that is killed, and
+ * counted as hung, when it has not ended after a few seconds.
  *
  *     chk_fail_c_test [TRIALS]   prints each case and "N passed, N failed";
  *                                TRIALS racing-writer trials of each kind
  *                                (1000 threads, 300 processes by default;
  *                                0 runs none)
+ *     chk_fail_c_test slow       the kinds frozen for a minute, alone
  */
 #include <ssp/ssp.h>
 #include <ssp/stdio.h>
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -30,6 +37,7 @@
 #include <string.h>
 #include <netinet/in.h>
 #include <sys/auxv.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
@@ -38,6 +46,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -138,7 +147,16 @@ static void hear(struct heard *h, int fd, int wait_ms, size_t once)
 	fcntl(fd, F_SETFL, flags);
 }
 
-enum expect { ABSENT, PRESENT, AT_END, UNSEEN, WHOLE_OR_ABSENT, UNLOCATED };
+/* What a read end holds before the child's call: it must all stay there. */
+enum { KEPT = 4096 };
+
+/* LATE: at the end once the file or terminal takes it (thawed, started),
+ * and in the log;
+ * INTACT: nothing but the KEPT bytes of filler that the pipe held, all of
+ * them, and the line in the log; LOGGED: absent, even after the thaw, and in
+ * the log. */
+enum expect { ABSENT, PRESENT, AT_END, UNSEEN, WHOLE_OR_ABSENT, UNLOCATED, LATE, INTACT,
+              LOGGED };
 
 static int heard_as_expected(const struct heard *h, enum expect expect)
 {
@@ -149,10 +167,12 @@ static int heard_as_expected(const struct heard *h, enum expect expect)
 		ours = (size_t)(qemu - h->got);
 #endif
 	switch (expect) {
-	case ABSENT: return ours == 0;
+	case ABSENT: case LOGGED: return ours == 0;
 	case PRESENT: return !h->split && is_the_line(h->got, ours, speaker);
 	case AT_END: return heard_as_expected(h, PRESENT) && h->first + h->n == h->at;
 	case WHOLE_OR_ABSENT: return ours == 0 || heard_as_expected(h, PRESENT);
+	case LATE: return heard_as_expected(h, AT_END);
+	case INTACT: return ours == 0 && h->at == KEPT;
 	case UNLOCATED: /* the line, with no " at MODULE+0xOFFSET" */
 		return heard_as_expected(h, PRESENT) &&
 		       ours == line_len + (size_t)snprintf(NULL, 0, "%ld", (long)speaker) +
@@ -194,40 +214,54 @@ static void fill(int fd)
 }
 
 /* keep: a terminal to start again; thaw: a frozen filesystem's directory,
- * thawed once the child has ended. */
-struct ends { int child, test, keep, thaw; };
+ * thawed once the child has ended, or frozen_s seconds after the case
+ * began; released: what must hold once the child has ended, before the
+ * thaw (NULL: nothing). */
+struct ends { int child, test, keep, thaw, frozen_s; int (*released)(void); };
 
-/* how: 0 read by the test, 1 full and not read, 2 broken. */
+/* how: 0 read by the test, 1 full and not read, 2 broken, 3 the child's end
+ * the read end, with KEPT bytes of filler in the pipe. */
 static struct ends a_pipe(int how)
 {
 	int fds[2];
-	struct ends e = {-1, -1, -1, -1};
+	struct ends e = {-1, -1, -1, -1, 0, NULL};
 	if (pipe(fds) != 0)
 		return e;
 	if (how == 1)
 		fill(fds[1]);
 	if (how == 2)
 		close(fds[0]);
+	if (how == 3) {
+		static char kept[KEPT];
+		memset(kept, FILLER, sizeof kept);
+		if (write(fds[1], kept, sizeof kept) != KEPT)
+			return e;
+		close(fds[1]);
+		e.child = fds[0];
+		e.test = dup(fds[0]);
+		return e;
+	}
 	e.child = fds[1];
 	e.test = how == 2 ? -1 : fds[0];
 	return e;
 }
 
-static struct ends a_terminal(int stopped)
+/* how: 0 writable, 1 stopped as by ^S, 2 the child's end opened read-only. */
+static struct ends a_terminal(int how)
 {
-	struct ends e = {-1, -1, -1, -1};
+	struct ends e = {-1, -1, -1, -1, 0, NULL};
 	struct termios raw;
 	int master = posix_openpt(O_RDWR | O_NOCTTY), slave;
 	if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
 	    (slave = open(ptsname(master), O_RDWR | O_NOCTTY)) < 0)
 		return e;
+	e.child = how == 2 ? open(ptsname(master), O_RDONLY | O_NOCTTY) : dup(slave);
 	/* Raw, so that the line arrives as written; stopped as by ^S. */
 	tcgetattr(slave, &raw);
 	cfmakeraw(&raw);
 	tcsetattr(slave, TCSANOW, &raw);
-	if (stopped)
+	if (how == 1)
 		tcflow(slave, TCOOFF);
-	e.child = slave;
 	e.test = master;
 	e.keep = slave;
 	return e;
@@ -236,7 +270,7 @@ static struct ends a_terminal(int stopped)
 static struct ends a_socket(int full)
 {
 	int fds[2];
-	struct ends e = {-1, -1, -1, -1};
+	struct ends e = {-1, -1, -1, -1, 0, NULL};
 	if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
 		return e;
 	if (full)
@@ -246,21 +280,25 @@ static struct ends a_socket(int full)
 	return e;
 }
 
-static struct ends a_file(int unused)
+/* A file holding 4 bytes of filler; readonly: the child's end opened for
+ * reading alone (which a reopening for writing, as root, would not refuse). */
+static struct ends a_file(int readonly)
 {
 	static const char filler[4] = {FILLER, FILLER, FILLER, FILLER};
-	struct ends e = {-1, -1, -1, -1};
+	struct ends e = {-1, -1, -1, -1, 0, NULL};
 	char name[] = "/tmp/chk_fail_c_test.XXXXXX";
-	int fd = mkstemp(name);
-	(void)unused;
+	int fd = mkstemp(name), writer;
 	if (fd < 0)
 		return e;
 	close(fd);
-	e.child = open(name, O_WRONLY | O_APPEND);
+	writer = open(name, O_WRONLY | O_APPEND);
+	e.child = readonly ? open(name, O_RDONLY) : writer;
 	e.test = open(name, O_RDONLY);
 	unlink(name);
-	if (write(e.child, filler, sizeof filler) != sizeof filler)
+	if (write(writer, filler, sizeof filler) != sizeof filler)
 		e.child = -1;
+	if (readonly)
+		close(writer);
 	return e;
 }
 
@@ -269,7 +307,7 @@ static struct ends a_file(int unused)
  * the line takes. */
 static struct ends a_tcp_socket(int how)
 {
-	struct ends e = {-1, -1, -1, -1};
+	struct ends e = {-1, -1, -1, -1, 0, NULL};
 	struct sockaddr_in at;
 	socklen_t size = sizeof at;
 	int listener = socket(AF_INET, SOCK_STREAM, 0), small = 4096;
@@ -304,19 +342,211 @@ static struct ends a_tcp_socket(int how)
 	return e;
 }
 
+/* What a daemon holds: a listening TCP port, the write end of a FIFO whose
+ * reader is the test, an flock()ed file.  The child takes them; once it has
+ * ended, all three are free: the port binds again, the FIFO reads its end,
+ * the lock is had. */
+static struct sockaddr_in held_port;
+static char held_dir[] = "/tmp/chk_fail_held.XXXXXX";
+static char held_fifo[64], held_lock[64];
+static int held_fifo_reader = -1;
+
+static int hold_them(void)
+{
+	socklen_t size = sizeof held_port;
+	int fd = socket(AF_INET, SOCK_STREAM, 0);
+	memset(&held_port, 0, sizeof held_port);
+	held_port.sin_family = AF_INET;
+	held_port.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	if (fd < 0 || bind(fd, (struct sockaddr *)&held_port, sizeof held_port) != 0 ||
+	    getsockname(fd, (struct sockaddr *)&held_port, &size) != 0 ||
+	    (held_dir[sizeof held_dir - 2] == 'X' && mkdtemp(held_dir) == NULL))
+		return -1;
+	close(fd);
+	snprintf(held_fifo, sizeof held_fifo, "%s/fifo", held_dir);
+	snprintf(held_lock, sizeof held_lock, "%s/lock", held_dir);
+	unlink(held_fifo);
+	if (mkfifo(held_fifo, 0600) != 0 ||
+	    (held_fifo_reader = open(held_fifo, O_RDONLY | O_NONBLOCK)) < 0)
+		return -1;
+	return 0;
+}
+
+static void take_them(void)
+{
+	int one = 1, port = socket(AF_INET, SOCK_STREAM, 0);
+	int lock = open(held_lock, O_RDWR | O_CREAT, 0600);
+	setsockopt(port, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+	if (port < 0 || bind(port, (struct sockaddr *)&held_port, sizeof held_port) != 0 ||
+	    listen(port, 4) != 0 || open(held_fifo, O_WRONLY | O_NONBLOCK) < 0 ||
+	    lock < 0 || flock(lock, LOCK_EX) != 0)
+		_exit(SKIPPED);
+}
+
+static int released_them(void)
+{
+	char byte;
+	int one = 1, port = socket(AF_INET, SOCK_STREAM, 0);
+	int lock = open(held_lock, O_RDWR), ok;
+	setsockopt(port, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+	ok = bind(port, (struct sockaddr *)&held_port, sizeof held_port) == 0 &&
+	     listen(port, 4) == 0;
+	if (!ok)
+		printf("  the port is still held\n");
+	if (read(held_fifo_reader, &byte, 1) != 0) {
+		printf("  the FIFO has a writer still\n");
+		ok = 0;
+	}
+	if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) {
+		printf("  the lock is still held\n");
+		ok = 0;
+	}
+	close(port);
+	close(lock);
+	close(held_fifo_reader);
+	unlink(held_fifo);
+	unlink(held_lock);
+	rmdir(held_dir);
+	memcpy(held_dir + sizeof held_dir - 7, "XXXXXX", 6);
+	return ok;
+}
+
+/* A process that holds 64 MiB of its own: the helper that its failure
+ * leaves, the one process left in its group, holds less than 2 MiB of
+ * memory (its resident set, file pages included) while blocked, standard
+ * error its one descriptor, / its directory. */
+enum { OWN_MIB = 64, HELPER_KIB = 2048 };
+static void hold_memory(void)
+{
+	char *own = malloc((size_t)OWN_MIB << 20);
+	setpgid(0, 0);
+#ifdef __SANITIZE_THREAD__
+	/* The library built with ThreadSanitizer keeps the helper's copy. */
+	_exit(SKIPPED);
+#endif
+	if (own == NULL)
+		_exit(SKIPPED);
+	memset(own, 1, (size_t)OWN_MIB << 20);
+}
+
+static int helper_holds_little(void)
+{
+	char name[64], text[4096];
+	int helpers = 0, ok = 1;
+	struct dirent *entry;
+	DIR *proc = opendir("/proc");
+	while (proc != NULL && (entry = readdir(proc)) != NULL) {
+		long pid = atol(entry->d_name), group = 0, kib = -1;
+		const char *at;
+		FILE *f;
+		snprintf(name, sizeof name, "/proc/%ld/stat", pid);
+		if (pid <= 0 || (f = fopen(name, "r")) == NULL)
+			continue;
+		text[fread(text, 1, sizeof text - 1, f)] = '\0';
+		fclose(f);
+		/* PID (COMM) STATE PPID PGRP ... */
+		if ((at = strrchr(text, ')')) == NULL ||
+		    sscanf(at + 1, " %*c %*d %ld", &group) != 1 || group != speaker)
+			continue;
+		++helpers;
+		snprintf(name, sizeof name, "/proc/%ld/status", pid);
+		if ((f = fopen(name, "r")) != NULL) {
+			while (fgets(text, sizeof text, f) != NULL)
+				if (sscanf(text, "VmRSS: %ld", &kib) == 1)
+					break;
+			fclose(f);
+		}
+		ok &= kib >= 0 && kib < HELPER_KIB;
+		snprintf(name, sizeof name, "/proc/%ld/cwd", pid);
+		text[0] = '\0';
+		text[readlink(name, text, sizeof text - 1) == 1 ? 1 : 0] = '\0';
+		ok &= strcmp(text, "/") == 0;
+		snprintf(name, sizeof name, "ls /proc/%ld/fd | tr '\\n' ' '", pid);
+		f = popen(name, "r");
+		text[f != NULL ? fread(text, 1, sizeof text - 1, f) : 0] = '\0';
+		if (f != NULL)
+			pclose(f);
+		ok &= strcmp(text, "2 ") == 0;
+		printf("  the helper holds %ld KiB, descriptors %s\n", kib, text);
+	}
+	if (proc != NULL)
+		closedir(proc);
+	if (helpers != 1)
+		printf("  %d helpers\n", helpers);
+	return ok && helpers == 1;
+}
+
+/* A file mapped from a path so long that its line of /proc/self/maps
+ * outgrows the helper's block of 1 KiB, whose part past 1024 bytes (the
+ * path begins at column 73 on a 64-bit target) reads as a private
+ * anonymous mapping of nearly all memory: the helper passes the line over,
+ * and still writes. */
+static void map_long_path(void)
+{
+	static const char lure[] = "0-7fffffffffff rw-p 0 0 0";
+	char path[1100] = "/tmp/chk_fail_long.XXXXXX";
+	size_t at, end = 1024 - 73 - 1; /* where the lure's "/" goes */
+	int fd;
+	if (sizeof(void *) != 8 || mkdtemp(path) == NULL)
+		_exit(SKIPPED);
+	for (at = strlen(path); at < end;) {
+		size_t n = end - at > 200 ? 200 : end - at;
+		if (n < 2)
+			n = end - at;
+		path[at] = '/';
+		memset(path + at + 1, 'a', n - 1);
+		path[at + n] = '\0';
+		at += n;
+		if (mkdir(path, 0700) != 0)
+			_exit(SKIPPED);
+	}
+	snprintf(path + at, sizeof path - at, "/%s", lure);
+	if ((fd = open(path, O_RDWR | O_CREAT, 0600)) < 0 || ftruncate(fd, 4096) != 0 ||
+	    mmap(NULL, 4096, PROT_READ, MAP_SHARED, fd, 0) == MAP_FAILED)
+		_exit(SKIPPED);
+	close(fd);
+	/* Removed, the line ends in " (deleted)", which reads as a path. */
+	unlink(path);
+	while ((at = (size_t)(strrchr(path, '/') - path)) > 4) {
+		path[at] = '\0';
+		rmdir(path);
+	}
+}
+
+/* 1 MiB of the program's own TLS, written: the C library's TLS (errno)
+ * and the thread's control block (the stack guard's canary) lie that far
+ * apart, and the helper, letting go of memory around neither, still
+ * writes. */
+static __thread char own_tls[1 << 20];
+static void write_own_tls(void)
+{
+	memset(own_tls, 1, sizeof own_tls);
+}
+
 /* A file opened for append on a filesystem that is then frozen: an ext4
- * image on a loop device, mounted in a directory of its own. */
+ * image on a loop device, mounted in a directory of its own.  how: 0
+ * thawed once the child has ended, HOLDING: so, the child holding a port,
+ * a FIFO and a lock, HOLDING_MEMORY: so, the helper's memory measured,
+ * above that: frozen that many seconds from the start. */
 #define FIFREEZE_ _IOWR('X', 119, int)
 #define FITHAW_ _IOWR('X', 120, int)
 static char frozen_dir[] = "/tmp/chk_fail_frozen.XXXXXX";
+enum { HOLDING = 1, HOLDING_MEMORY = 2 };
 
-static struct ends a_frozen_file(int unused)
+static struct ends a_frozen_file(int how)
 {
-	struct ends e = {-1, -1, -1, -1};
+	struct ends e = {-1, -1, -1, -1, 0, NULL};
 	char command[512], name[64];
-	(void)unused;
 	if (geteuid() != 0 || mkdtemp(frozen_dir) == NULL)
 		return e;
+	if (how == HOLDING) {
+		if (hold_them() != 0)
+			return e;
+		e.released = released_them;
+	}
+	if (how == HOLDING_MEMORY)
+		e.released = helper_holds_little;
+	e.frozen_s = how > HOLDING_MEMORY ? how : 0;
 	snprintf(command, sizeof command,
 	         "cd %s && truncate -s 8M ../%s.img && mkfs.ext4 -q -F ../%s.img && "
 	         "mount -o loop ../%s.img . >/dev/null 2>&1", frozen_dir,
@@ -339,11 +569,12 @@ static void unmount_frozen(void)
 	         frozen_dir, frozen_dir, frozen_dir);
 	if (system(command) != 0)
 		printf("  (could not remove %s)\n", frozen_dir);
+	memcpy(frozen_dir + sizeof frozen_dir - 7, "XXXXXX", 6); /* for the next */
 }
 
 static struct ends dev_null(int unused)
 {
-	struct ends e = {-1, -1, -1, -1};
+	struct ends e = {-1, -1, -1, -1, 0, NULL};
 	(void)unused;
 	e.child = open("/dev/null", O_WRONLY);
 	return e;
@@ -386,6 +617,88 @@ static void close_stderr(void) { close(STDERR_FILENO); }
 /* The file's own offset at its start: O_APPEND writes at its end all the
  * same. */
 static void rewind_stderr(void) { lseek(STDERR_FILENO, 0, SEEK_SET); }
+
+/* SIGCHLD: a handler that another thread, its mask untouched, would run;
+ * ignored; SA_NOCLDWAIT; another thread reaping with waitpid(-1) while a
+ * child of the program's lives.  Any of them seeing the failure's doing
+ * ends the child with 0, not SIGABRT. */
+static void *forever(void *unused)
+{
+	(void)unused;
+	for (;;)
+		pause();
+	return NULL;
+}
+static void sigchld_handler_in_thread(void)
+{
+	pthread_t thread;
+	signal(SIGCHLD, exit_0);
+	pthread_create(&thread, NULL, forever, NULL);
+}
+static void ignore_sigchld(void) { signal(SIGCHLD, SIG_IGN); }
+static void no_child_wait(void)
+{
+	struct sigaction no_wait;
+	memset(&no_wait, 0, sizeof no_wait);
+	no_wait.sa_handler = SIG_DFL;
+	no_wait.sa_flags = SA_NOCLDWAIT;
+	sigaction(SIGCHLD, &no_wait, NULL);
+}
+static void *reap_any(void *unused)
+{
+	(void)unused;
+	waitpid(-1, NULL, 0);
+	_exit(0);
+}
+static void thread_in_waitpid(void)
+{
+	pthread_t thread;
+	setpgid(0, 0); /* the program's child is killed by its group */
+	if (fork() == 0)
+		forever(NULL);
+	pthread_create(&thread, NULL, reap_any, NULL);
+}
+
+/* Many threads fail at once: each of them, and the main thread, call at
+ * the same moment. */
+enum { FAILING = 16 };
+static pthread_barrier_t all_at_once;
+static void *fail_at_once(void *unused)
+{
+	(void)unused;
+	pthread_barrier_wait(&all_at_once);
+	__chk_fail();
+}
+static void threads_fail(void)
+{
+	pthread_t thread;
+	int i;
+	pthread_barrier_init(&all_at_once, NULL, FAILING + 1);
+	for (i = 0; i < FAILING; ++i)
+		pthread_create(&thread, NULL, fail_at_once, NULL);
+	pthread_barrier_wait(&all_at_once);
+}
+
+/* A vfork child fails first, its standard error a pipe of its own: its
+ * parent's own failure is reported all the same. */
+static void vfork_child_fails_first(void)
+{
+	int status, own[2];
+	pid_t child;
+	if (pipe(own) != 0)
+		_exit(SKIPPED);
+	child = vfork();
+	if (child == 0) {
+		dup2(own[1], STDERR_FILENO);
+		__chk_fail();
+	}
+	if (waitpid(child, &status, 0) != child || !WIFSIGNALED(status))
+		_exit(1);
+}
+
+/* The child's group, the helper in it, killed once it has ended, before
+ * the thaw: as the helper's own alarm ends it where a freeze outlasts it. */
+static void own_group(void) { setpgid(0, 0); }
 
 /* A seccomp filter that denies poll in every form, with EPERM.  The
  * kernel's classic BPF, spelled out: musl's headers have no <linux/...>. */
@@ -450,6 +763,25 @@ static void deny_vmsplice(void)
 	if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
 	    prctl(PR_SET_SECCOMP, MODE_FILTER, &prog) != 0)
 		_exit(SKIPPED);
+}
+
+/* What a daemon holds, taken where close_range is unknown (a kernel before
+ * 5.9): the helper closes one descriptor at a time. */
+static void take_them_without_close_range(void)
+{
+#ifdef SYS_close_range
+	struct bpf_insn filter[] = {
+		{LOAD_NR, 0, 0, 0},
+		{JUMP_IF_EQUAL, 0, 1, SYS_close_range},
+		{RETURN, 0, 0, FAIL_WITH(ENOSYS)},
+		{RETURN, 0, 0, ALLOW},
+	};
+	struct bpf_prog prog = {4, filter};
+	if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+	    prctl(PR_SET_SECCOMP, MODE_FILTER, &prog) != 0)
+		_exit(SKIPPED);
+#endif
+	take_them();
 }
 
 /* A sandbox that denies opening any file: /proc/self/maps among them. */
@@ -542,6 +874,7 @@ static void writer_processes(void)
  * end (-1: hung, -2: the case could not be made); *h is what the test
  * heard. */
 static long run_ms; /* how long the child took to end */
+static int released; /* what the case's ends said of what the child held */
 
 static int run(struct ends e, void (*deed)(void), int heard_call, struct heard *h)
 {
@@ -563,7 +896,7 @@ static int run(struct ends e, void (*deed)(void), int heard_call, struct heard *
 		__chk_fail();
 	}
 	speaker = child;
-	if (e.thaw >= 0 && (thawer = fork()) == 0) {
+	if (e.thaw >= 0 && e.frozen_s == 0 && (thawer = fork()) == 0) {
 		/* Should the child block on the frozen filesystem after all, the
 		 * thaw ends it (too late: the case fails). */
 		sleep(5);
@@ -583,10 +916,17 @@ static int run(struct ends e, void (*deed)(void), int heard_call, struct heard *
 	end = end_of(child, heard_call >= 0 ? 3 : 10);
 	clock_gettime(CLOCK_MONOTONIC, &ended);
 	run_ms = (ended.tv_sec - began.tv_sec) * 1000L + (ended.tv_nsec - began.tv_nsec) / 1000000;
+	released = e.released == NULL || e.released();
 	kill(-child, SIGKILL); /* racing writer processes, if any */
 	if (thawer > 0) {
 		kill(thawer, SIGKILL);
 		waitpid(thawer, NULL, 0);
+	}
+	if (e.frozen_s > 0) {
+		struct timespec now;
+		clock_gettime(CLOCK_MONOTONIC, &now);
+		if (now.tv_sec - began.tv_sec < e.frozen_s)
+			sleep((unsigned)(e.frozen_s - (now.tv_sec - began.tv_sec)));
 	}
 	close(e.child);
 	if (e.keep >= 0)
@@ -612,7 +952,10 @@ static const struct kind {
 	int arg;
 	void (*deed)(void);
 	enum expect expect;
-	int emulable; /* 0: qemu-user's own report of the signal would block */
+	int emulable; /* 0: qemu-user's own report of the signal would block (on
+	               * a frozen filesystem too, where qemu-user knows no
+	               * FIFREEZE anyway), its fork raises SIGCHLD whatever the
+	               * exit signal asked, or its own memory is the helper's */
 } kinds[] = {
 	{"stderr a pipe", a_pipe, 0, no_hostility, PRESENT, 1},
 	{"stderr a pipe, SIGABRT ignored", a_pipe, 0, ignore_sigabrt, PRESENT, 1},
@@ -631,10 +974,34 @@ static const struct kind {
 	{"stderr a TCP connection whose peer does not read", a_tcp_socket, 1, no_hostility, ABSENT, 0},
 	{"stderr a TCP connection with less room than the line", a_tcp_socket, 2, no_hostility, WHOLE_OR_ABSENT, 0},
 	{"stderr a terminal it may not reopen, privileges dropped", a_terminal, 0, drop_privileges, PRESENT, 1},
+	{"stderr a stopped terminal it may not reopen, then started", a_terminal, 1, drop_privileges, LATE, 0},
 	{"stderr a pipe, seccomp denies vmsplice", a_pipe, 0, deny_vmsplice, PRESENT, 1},
 	{"stderr a pipe, seccomp denies open: no location", a_pipe, 0, deny_open, UNLOCATED, 1},
-	{"stderr a file on a frozen filesystem", a_frozen_file, 0, no_hostility, WHOLE_OR_ABSENT, 1},
+	{"stderr a file on a frozen filesystem", a_frozen_file, 0, no_hostility, LATE, 0},
+	{"stderr a file on a frozen filesystem, a port, a FIFO and a lock held: free at the end",
+	 a_frozen_file, HOLDING, take_them, LATE, 0},
+	{"stderr a file on a frozen filesystem, a port, a FIFO and a lock held, no close_range: free at the end",
+	 a_frozen_file, HOLDING, take_them_without_close_range, LATE, 0},
+	{"stderr a file on a frozen filesystem, 16 threads failing at once: one line",
+	 a_frozen_file, 0, threads_fail, LATE, 0},
+	{"stderr a file on a frozen filesystem, the helper ended before the thaw",
+	 a_frozen_file, 0, own_group, LOGGED, 0},
+	{"stderr a file on a frozen filesystem, 64 MiB held: the helper holds little",
+	 a_frozen_file, HOLDING_MEMORY, hold_memory, LOGGED, 0},
+	{"stderr a file on a filesystem frozen for 61 s", a_frozen_file, 61, no_hostility, LATE, 0},
 	{"stderr a regular file opened for append", a_file, 0, rewind_stderr, AT_END, 1},
+	{"stderr a file, SIGCHLD handler of another thread", a_file, 0, sigchld_handler_in_thread, AT_END, 0},
+	{"stderr a file, 1 MiB of the program's own TLS", a_file, 0, write_own_tls, AT_END, 1},
+	{"stderr a file, a mapped file's long path ends like a mapping of all memory",
+	 a_file, 0, map_long_path, AT_END, 0},
+	{"stderr a file, another thread in waitpid(-1)", a_file, 0, thread_in_waitpid, AT_END, 0},
+	{"stderr a file opened read-only", a_file, 1, no_hostility, ABSENT, 1},
+	{"stderr a file opened read-only, SIGCHLD ignored", a_file, 1, ignore_sigchld, ABSENT, 0},
+	{"stderr a file opened read-only, SA_NOCLDWAIT", a_file, 1, no_child_wait, ABSENT, 0},
+	{"stderr a terminal opened read-only", a_terminal, 2, no_hostility, ABSENT, 1},
+	{"stderr the read end of a pipe with data in it: the data intact", a_pipe, 3, no_hostility, INTACT, 1},
+	{"stderr a pipe, 16 threads failing at once: one line", a_pipe, 0, threads_fail, PRESENT, 1},
+	{"stderr a pipe, a vfork child failed first", a_pipe, 0, vfork_child_fails_first, PRESENT, 1},
 	{"stderr /dev/null", dev_null, 0, no_hostility, UNSEEN, 1},
 	{"stderr closed", dev_null, 0, close_stderr, UNSEEN, 1},
 };
@@ -644,14 +1011,24 @@ static const struct kind *closed_stderr_kind(void)
 	return &kinds[sizeof kinds / sizeof kinds[0] - 1];
 }
 
-static void every_kind(void)
+/* A kind frozen for long: run alone, in a test of its own
+ * (chk_fail_c_test slow), beside the others. */
+static int is_slow(const struct kind *k)
+{
+	return k->make == a_frozen_file && k->arg > HOLDING_MEMORY;
+}
+
+/* slow: the slow kinds alone, else all the others. */
+static void every_kind(int slow)
 {
 	size_t i;
-	char what[160];
+	char what[200];
 	for (i = 0; i < sizeof kinds / sizeof kinds[0]; ++i) {
 		const struct kind *k = &kinds[i];
 		struct heard h;
 		int end;
+		if (is_slow(k) != slow)
+			continue;
 #ifdef SSP_TEST_EMULATED
 		if (!k->emulable) {
 			printf("skipped: %s, under emulation\n", k->name);
@@ -673,12 +1050,15 @@ static void every_kind(void)
 		         k->expect == ABSENT ? "absent" : k->expect == UNSEEN ? "unseen"
 		         : k->expect == AT_END ? "at the end"
 		         : k->expect == WHOLE_OR_ABSENT ? "whole or absent"
+		         : k->expect == LOGGED ? "absent after the thaw"
+		         : k->expect == LATE ? "at the end once taken"
+		         : k->expect == INTACT ? "absent"
 		         : k->expect == UNLOCATED ? "whole, without location" : "whole");
 		/* Where the write would block, the end waits a moment, no more. */
 		if (k->make == a_frozen_file)
 			snprintf(what + strlen(what), sizeof what - strlen(what),
 			         ", in %ld ms", run_ms);
-		report(end == 128 + SIGABRT && heard_as_expected(&h, k->expect) &&
+		report(end == 128 + SIGABRT && heard_as_expected(&h, k->expect) && released &&
 		       (k->make != a_frozen_file || run_ms < 2000), what);
 		if (end != 128 + SIGABRT)
 			printf("  ended %d (-1: hung)\n", end);
@@ -742,7 +1122,7 @@ static void vfork_child(void)
 
 /* The system log: in a mount namespace of its own, with a /dev of its own
  * (a tmpfs, /dev/null and the pseudo-terminals bound into it from the real
- * one),
+ * one, and loop devices),
  * a receiver of the test's own at /dev/log.  Each kind of stderr that loses
  * the line sends it there as one datagram, "<10>NAME[PID]: ..." (the line
  * less its "ssp: " and newline); each kind that takes it sends none.  A
@@ -789,6 +1169,12 @@ static int own_dev(void)
 		    mount(from, to, NULL, MS_BIND | MS_REC, NULL) != 0)
 			return -1;
 	}
+	/* Loop devices, for the image of a filesystem to freeze. */
+	mknod("/dev/loop-control", S_IFCHR | 0600, makedev(10, 237));
+	for (i = 0; i < 256; ++i) {
+		snprintf(to, sizeof to, "/dev/loop%zu", i);
+		mknod(to, S_IFBLK | 0600, makedev(7, i));
+	}
 	/* The pseudo-terminal multiplexer of the devpts instance beside it. */
 	return symlink("pts/ptmx", "/dev/ptmx");
 }
@@ -801,8 +1187,9 @@ static int log_receiver(int type)
 	at.sun_family = AF_UNIX;
 	strcpy(at.sun_path, "/dev/log");
 	unlink(at.sun_path);
+	/* Anyone's to send to, as a logger makes it. */
 	if (fd < 0 || bind(fd, (struct sockaddr *)&at, sizeof at) != 0 ||
-	    (type == SOCK_STREAM && listen(fd, 4) != 0))
+	    chmod(at.sun_path, 0666) != 0 || (type == SOCK_STREAM && listen(fd, 4) != 0))
 		return -1;
 	return fd;
 }
@@ -863,10 +1250,13 @@ static void system_log_cases(void)
 	}
 	for (i = 0; i < sizeof kinds / sizeof kinds[0]; ++i) {
 		const struct kind *k = &kinds[i];
-		int expected = k->expect == ABSENT || k->expect == UNSEEN;
-		if (k->expect == WHOLE_OR_ABSENT || k->make == a_frozen_file)
+		int expected = k->expect == ABSENT || k->expect == UNSEEN || k->expect == LATE ||
+		               k->expect == INTACT || k->expect == LOGGED;
+		if (k->expect == WHOLE_OR_ABSENT || is_slow(k))
 			continue;
 		end = run(k->make(k->arg), k->deed, -1, &h);
+		if (k->make == a_frozen_file && frozen_dir[sizeof frozen_dir - 2] != 'X')
+			unmount_frozen();
 		if (end == SKIPPED || end == -2)
 			continue;
 		n = logged(receiver, &whole);
@@ -1176,7 +1566,12 @@ int main(int argc, char **argv)
 	int trials = argc > 1 ? atoi(argv[1]) : 1000;
 	line_len = (size_t)snprintf(line, sizeof line, "ssp: %s[",
 	                            program_invocation_short_name);
-	every_kind();
+	if (argc > 1 && strcmp(argv[1], "slow") == 0) {
+		every_kind(1);
+		printf("%d passed, %d failed\n", passed, failed);
+		return failed > 0;
+	}
+	every_kind(0);
 	name_with_controls();
 	small_signal_stacks();
 	vfork_child();

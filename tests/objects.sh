@@ -78,7 +78,7 @@ swprintf_chk_at __ssp_swprintf_chk_at               __ssp_chk_fail_at,vswprintf
 chk_fail       __chk_fail,__ssp_chk_fail_at         __ssp_report_line,__ssp_report_to_log,__ssp_report_to_stderr,_exit,sigdelset,sigfillset,signal,sigprocmask,syscall
 chk_fail_report __ssp_report_line                   __ssp_maps_find,close,open,program_invocation_short_name,syscall
 chk_fail_maps  __ssp_maps_find                      __errno_location,read
-chk_fail_delivery __ssp_report_to_log,__ssp_report_to_stderr __errno_location,__stack_chk_fail,_exit,alarm,close,connect,fstat,getsockopt,ioctl,mmap,munmap,nanosleep,open,send,sigaddset,sigemptyset,signal,sigprocmask,socket,syscall,vmsplice,waitpid,write
+chk_fail_delivery __ssp_report_to_log,__ssp_report_to_stderr __errno_location,__stack_chk_fail,_exit,alarm,chdir,close,connect,fcntl,fstat,getsockopt,ioctl,mmap,munmap,nanosleep,open,send,sigaddset,sigemptyset,signal,sigprocmask,socket,syscall,sysconf,vmsplice,waitpid,write
 TABLE
 
 # libssp.a's public names are weak, so that a program with it may define one

@@ -29,6 +29,20 @@ int __ssp_chk_fail_at(ssp_routine routine, const void *site) noexcept
 	sigfillset(&mask);
 	sigprocmask(SIG_BLOCK, &mask, nullptr);
 
+	// One report per process: the first thread to come makes it; any other
+	// of the same process waits here, every signal blocked, for the end
+	// that the first one brings.  The mark is the reporter's kernel process
+	// id: a vfork child shares this word with its parent, which still
+	// reports a failure of its own.
+	static int reporter;
+	const int me = static_cast<int>(syscall(SYS_getpid));
+	int marked = __atomic_load_n(&reporter, __ATOMIC_RELAXED);
+	do
+		while (marked == me)
+			syscall(SYS_ppoll, nullptr, 0, nullptr, nullptr, 0);
+	while (!__atomic_compare_exchange_n(&reporter, &marked, me, false,
+	                                    __ATOMIC_ACQ_REL, __ATOMIC_RELAXED));
+
 	// The line is built on the stack: the overflow may have hit the heap or
 	// stdio's own state.  Where standard error does not take it, the system
 	// log has it.

@@ -8,6 +8,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdint.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -93,43 +94,198 @@ bool ToSocket(const char *line, size_t len)
 	return Whole(send(STDERR_FILENO, line, len, MSG_DONTWAIT | MSG_NOSIGNAL), len);
 }
 
+// The helper's copy of this process's memory, let go before its write: each
+// private anonymous writable mapping (the heap, the stacks of other
+// threads, the program's own mappings) but a window of 64 KiB each side of
+// the stack pointer and of the thread's C library state (errno, and the
+// thread pointer, where the stack guard's canary lies) is advised away with
+// MADV_DONTNEED, which drops the helper's references and leaves this
+// process's pages alone (a read there would see zeros).  64 KiB holds the
+// helper's own frames, its thread's control block, and the C library's
+// static TLS unless the program's own is larger.  A file's mappings
+// stay, their pages the page cache's or, written, a relocated GOT's.  The
+// mappings come from /proc/self/maps, read a block at a time on the stack.
+// From here on the helper makes plain system calls alone: a sanitizer's
+// wrappers of the C library's calls keep their state in what goes.  Built
+// with ThreadSanitizer, whose every load and store reads its thread state,
+// the library keeps the whole copy.
+void LetGo()
+{
+#if defined(__SANITIZE_THREAD__)
+	return;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+	return;
+#endif
+#endif
+	const uintptr_t window = 64 * 1024, page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+	char here = 0;
+#ifdef __powerpc__ // where GCC has no builtin for it: r2
+	const void *thread;
+	__asm__("mr %0, 2" : "=r"(thread));
+#else
+	const void *thread = __builtin_thread_pointer();
+#endif
+	const uintptr_t kept[] = {
+		reinterpret_cast<uintptr_t>(&here),
+		reinterpret_cast<uintptr_t>(&errno),
+		reinterpret_cast<uintptr_t>(thread),
+	};
+	// One line, "START-END rwxp OFFSET MAJOR:MINOR INODE [PATH]": a private
+	// writable mapping of no file (inode 0) goes, but for the windows.
+	auto mapping = [&](const char *text, size_t n) {
+		uintptr_t range[2] = {0, 0};
+		size_t i = 0;
+		for (uintptr_t &bound : range) {
+			for (char c; i < n && (c = text[i]) != '-' && c != ' '; ++i)
+				bound = bound * 16 + static_cast<uintptr_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+			++i;
+		}
+		const char *mode = text + i;
+		for (int spaces = 0; i < n && spaces < 3; ++i)
+			spaces += text[i] == ' ';
+		if (i >= n || mode[1] != 'w' || mode[3] != 'p' || text[i] != '0' ||
+		    (i + 1 < n && text[i + 1] != ' '))
+			return;
+		for (uintptr_t from = range[0], to; from < range[1]; from = to) {
+			to = range[1];
+			for (bool moved = true; moved;) {
+				moved = false;
+				for (uintptr_t k : kept) {
+					uintptr_t lo = (k > window ? k - window : 0) & ~(page - 1);
+					uintptr_t hi = (k + window + page - 1) & ~(page - 1);
+					if (lo <= from && from < hi) {
+						from = hi;
+						moved = true;
+					} else if (from < lo && lo < to) {
+						to = lo;
+					}
+				}
+			}
+			if (from < to)
+				syscall(SYS_madvise, from, to - from, MADV_DONTNEED);
+			else
+				to = from;
+		}
+	};
+	int maps = static_cast<int>(syscall(SYS_openat, AT_FDCWD, "/proc/self/maps",
+	                                    O_RDONLY | O_CLOEXEC));
+	if (maps < 0)
+		return;
+	// A block of 1 KiB; a longer line (a long path) is passed over whole.
+	char block[1024];
+	size_t held = 0;
+	bool cut = false;
+	for (long got; (got = syscall(SYS_read, maps, block + held, sizeof block - held)) > 0;) {
+		held += static_cast<size_t>(got);
+		size_t at = 0;
+		for (size_t end = 0; end < held; ++end)
+			if (block[end] == '\n') {
+				if (!cut)
+					mapping(block + at, end - at);
+				cut = false;
+				at = end + 1;
+			}
+		// A line cut by the block's end comes first in the next block.
+		held -= at;
+		for (size_t i = 0; i < held; ++i)
+			block[i] = block[at + i];
+		if (held == sizeof block) {
+			held = 0;
+			cut = true;
+		}
+	}
+	syscall(SYS_close, maps);
+}
+
 // Where no call can write without blocking: a process of its own writes the
 // line in this one's stead, with a plain write, and ends; this one waits for
 // it a moment (250 ms), so that where the write does not block the line is
-// there before the end.  The helper holds standard error and a copy of this
-// process's memory until its write returns, or until its alarm ends it ten
-// seconds on (a write the kernel does not interrupt, on a frozen
-// filesystem, returns when the filesystem thaws).  Whether the helper
-// wrote it by then, or, where no process can be made, fallback's choice.
+// there before the end.  The helper raises no signal here: its exit signal
+// is none (no SIGCHLD for a handler of any thread, no reaping by a
+// waitpid(-1), SIG_IGN or SA_NOCLDWAIT, which see only children that raise
+// SIGCHLD; once this process has ended, its new parent reaps it).  It tells
+// what its write did in a word of a page shared with it, beside the line,
+// which no other reaper can take from this process.  It keeps standard
+// error alone, its directory the root, and of this process's memory what
+// LetGo leaves; its alarm, two minutes on, ends a write that the kernel
+// interrupts, and a write blocked on a frozen filesystem at the thaw: a
+// freeze that ends sooner (a snapshot's, a backup's of a minute) gets the
+// line, and a terminal stopped longer is let go.  Where no page or no
+// process can be had, fallback's choice.
 bool ByHelper(const char *line, size_t len, bool (*fallback)(const char *, size_t))
 {
+	struct Shared {
+		int said; // 0 not yet, 1 written, 2 not
+		char line[kLineSize];
+	};
+	void *page = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE,
+	                  MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+	if (page == MAP_FAILED)
+		return fallback(line, len);
+	Shared *shared = static_cast<Shared *>(page);
+	for (size_t i = 0; i < len; ++i)
+		shared->line[i] = line[i];
+	int *said = &shared->said;
+	// No exit signal; SIGCHLD where that is refused (qemu-user, whose
+	// fork raises SIGCHLD in any case).
+	const long exit_signals[] = {0, SIGCHLD};
+	long pid = -1;
+	for (long exit_signal : exit_signals) {
 #ifdef __s390x__
-	long pid = syscall(SYS_clone, 0, SIGCHLD);
+		pid = syscall(SYS_clone, 0, exit_signal);
 #else
-	long pid = syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0);
+		pid = syscall(SYS_clone, exit_signal, 0, 0, 0, 0);
 #endif
+		if (pid >= 0 || errno != EINVAL)
+			break;
+	}
 	if (pid == 0) {
+		// Every descriptor but standard error closed: a port, a lock, a
+		// pipe's end, the terminal are this process's, released at its end.
+		close(STDIN_FILENO);
+		close(STDOUT_FILENO);
+#ifdef SYS_close_range
+		if (syscall(SYS_close_range, 3, ~0U, 0) != 0)
+#endif
+			for (long fd = 3, end = sysconf(_SC_OPEN_MAX); fd < end; ++fd)
+				close(static_cast<int>(fd));
+		if (chdir("/") != 0) {
+			// a root it may not enter: the directory stays
+		}
 		sigset_t alarm;
 		sigemptyset(&alarm);
 		sigaddset(&alarm, SIGALRM);
 		signal(SIGALRM, SIG_DFL);
 		sigprocmask(SIG_UNBLOCK, &alarm, nullptr);
-		::alarm(10);
-		_exit(Whole(write(STDERR_FILENO, line, len), len) ? 0 : 1);
+		::alarm(120);
+		LetGo();
+		long written = syscall(SYS_write, STDERR_FILENO, shared->line, len);
+		__atomic_store_n(said, Whole(written, len) ? 1 : 2, __ATOMIC_RELEASE);
+		syscall(SYS_exit_group, 0);
+		_exit(0);
 	}
-	if (pid < 0)
-		return fallback(line, len);
-	const timespec tick = {0, 2000000};
-	for (int waited = 0; waited < 125; ++waited) {
-		int status;
-		pid_t r = waitpid(static_cast<pid_t>(pid), &status, WNOHANG | __WALL);
-		if (r == pid)
-			return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-		if (r < 0) // reaped already: SIGCHLD ignored
-			return true;
-		nanosleep(&tick, nullptr);
+	bool taken = false;
+	if (pid < 0) {
+		taken = fallback(line, len);
+	} else {
+		const timespec tick = {0, 2000000};
+		int now = 0;
+		for (int waited = 0; waited < 125; ++waited) {
+			if ((now = __atomic_load_n(said, __ATOMIC_ACQUIRE)) != 0)
+				break;
+			nanosleep(&tick, nullptr);
+		}
+		taken = now == 1;
+		// About to end, or ended: reaped here where no other did, within
+		// 20 ms (a helper stopped before its end is left to its next parent).
+		for (int tries = 0; now != 0 && tries < 10 &&
+		                    waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG | __WALL) == 0;
+		     ++tries)
+			nanosleep(&tick, nullptr);
 	}
-	return false;
+	munmap(page, sizeof(Shared));
+	return taken;
 }
 
 // A regular file: a write blocks where the filesystem is frozen, or a
@@ -164,12 +320,15 @@ bool ToDevice(const struct stat &st, const char *line, size_t len)
 // One call for the whole line, which must never block: others may fill
 // standard error's pipe, terminal or socket at any moment, so a test
 // beforehand would race them.  The flags of the open file description,
-// shared with other processes, stay as they are.  A closed descriptor, or
+// shared with other processes, stay as they are.  A closed descriptor, one
+// not open for writing (a pipe's read end, a file opened read-only, from
+// which vmsplice would read and which a reopening would make writable), or
 // any other kind, takes nothing; a broken pipe neither, its SIGPIPE blocked.
 bool __ssp_report_to_stderr(const char *line, size_t len) noexcept
 {
 	struct stat st;
-	if (fstat(STDERR_FILENO, &st) != 0)
+	int access = fcntl(STDERR_FILENO, F_GETFL) & O_ACCMODE;
+	if ((access != O_WRONLY && access != O_RDWR) || fstat(STDERR_FILENO, &st) != 0)
 		return false;
 	if (S_ISFIFO(st.st_mode))
 		return ToPipe(line, len);

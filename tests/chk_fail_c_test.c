@@ -679,6 +679,53 @@ static void threads_fail(void)
 	pthread_barrier_wait(&all_at_once);
 }
 
+/* The same, each failing thread open to asynchronous cancellation with a
+ * cleanup handler of the program's, and another thread cancelling them
+ * over and over while the report is made: the C library's cancellation
+ * signal, which no sigprocmask blocks, would unwind a waiting thread
+ * through that handler.  The cancelling starts 100 ms on, when every
+ * thread is inside the failure routine (whose report waits 250 ms for the
+ * helper on the frozen filesystem): a cancellation before that ends a
+ * thread before any check could. */
+static void cleanup_exits(void *unused)
+{
+	(void)unused;
+	_exit(0);
+}
+static void *fail_at_once_cancellable(void *unused)
+{
+	pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, NULL);
+	pthread_cleanup_push(cleanup_exits, NULL);
+	fail_at_once(unused);
+	pthread_cleanup_pop(0);
+	return NULL;
+}
+static pthread_t cancellable[FAILING];
+static void *cancel_them(void *unused)
+{
+	struct timespec tick = {0, 1000000}, inside = {0, 100000000};
+	int i;
+	(void)unused;
+	pthread_barrier_wait(&all_at_once);
+	nanosleep(&inside, NULL);
+	for (;;) {
+		for (i = 0; i < FAILING; ++i)
+			pthread_cancel(cancellable[i]);
+		nanosleep(&tick, NULL);
+	}
+	return NULL;
+}
+static void threads_fail_cancelled(void)
+{
+	pthread_t thread;
+	int i;
+	pthread_barrier_init(&all_at_once, NULL, FAILING + 2);
+	for (i = 0; i < FAILING; ++i)
+		pthread_create(&cancellable[i], NULL, fail_at_once_cancellable, NULL);
+	pthread_create(&thread, NULL, cancel_them, NULL);
+	pthread_barrier_wait(&all_at_once);
+}
+
 /* A vfork child fails first, its standard error a pipe of its own: its
  * parent's own failure is reported all the same. */
 static void vfork_child_fails_first(void)
@@ -984,6 +1031,8 @@ static const struct kind {
 	 a_frozen_file, HOLDING, take_them_without_close_range, LATE, 0},
 	{"stderr a file on a frozen filesystem, 16 threads failing at once: one line",
 	 a_frozen_file, 0, threads_fail, LATE, 0},
+	{"stderr a file on a frozen filesystem, 16 threads failing at once, cancelled asynchronously: one line",
+	 a_frozen_file, 0, threads_fail_cancelled, LATE, 0},
 	{"stderr a file on a frozen filesystem, the helper ended before the thaw",
 	 a_frozen_file, 0, own_group, LOGGED, 0},
 	{"stderr a file on a frozen filesystem, 64 MiB held: the helper holds little",

@@ -24,10 +24,20 @@ int __ssp_chk_fail_at(ssp_routine routine, const void *site) noexcept
 		site = __builtin_return_address(0);
 
 	// A handler of the program's that ran from here on could jump back into
-	// the damaged caller: every signal that can be blocked is, first.
-	sigset_t mask;
-	sigfillset(&mask);
-	sigprocmask(SIG_BLOCK, &mask, nullptr);
+	// the damaged caller: every signal that can be blocked is, first, by the
+	// kernel's own call, which blocks also the signals a C library keeps for
+	// itself (glibc's cancellation, whose handler would unwind this thread
+	// through the program's cleanup handlers).  The kernel takes a signal
+	// set of exactly its own size: 64 signals, 128 on MIPS.
+#ifdef __mips__
+	unsigned long mask[128 / 8 / sizeof(long)];
+#else
+	unsigned long mask[64 / 8 / sizeof(long)];
+#endif
+	for (unsigned long &word : mask)
+		word = ~0ul;
+	ssp_raw_syscall4(SYS_rt_sigprocmask, SIG_BLOCK, reinterpret_cast<long>(mask), 0,
+	                 sizeof mask);
 
 	// One report per process: the first thread to come makes it; any other
 	// of the same process waits here, every signal blocked, for the end
@@ -57,17 +67,11 @@ int __ssp_chk_fail_at(ssp_routine routine, const void *site) noexcept
 	// anything survive that, _exit runs no handler at all.  The unblocking
 	// is this frame's own system call instruction, so that the signal
 	// stops the process here, where the unwind information leads a core's
-	// backtrace on to the routine and the program's callers.  The kernel
-	// takes a signal set of exactly its own size: 64 signals, 128 on MIPS.
+	// backtrace on to the routine and the program's callers.
 	signal(SIGABRT, SIG_DFL);
 	syscall(SYS_tgkill, syscall(SYS_getpid), syscall(SYS_gettid), SIGABRT);
-	sigdelset(&mask, SIGABRT);
-#ifdef __mips__
-	constexpr long kKernelSigsetSize = 128 / 8;
-#else
-	constexpr long kKernelSigsetSize = 64 / 8;
-#endif
-	ssp_raw_syscall4(SYS_rt_sigprocmask, SIG_SETMASK, reinterpret_cast<long>(&mask), 0,
-	                 kKernelSigsetSize);
+	mask[0] &= ~(1ul << (SIGABRT - 1));
+	ssp_raw_syscall4(SYS_rt_sigprocmask, SIG_SETMASK, reinterpret_cast<long>(mask), 0,
+	                 sizeof mask);
 	_exit(127);
 }

@@ -75,7 +75,7 @@ vswprintf_chk  __vswprintf_chk                      __ssp_chk_fail_at,vswprintf
 sprintf_chk_at __ssp_sprintf_chk_at                 __ssp_chk_fail_at,vsnprintf,vsprintf
 snprintf_chk_at __ssp_snprintf_chk_at               __ssp_chk_fail_at,vsnprintf
 swprintf_chk_at __ssp_swprintf_chk_at               __ssp_chk_fail_at,vswprintf
-chk_fail       __chk_fail,__ssp_chk_fail_at         __ssp_report_line,__ssp_report_to_log,__ssp_report_to_stderr,_exit,signal,syscall
+chk_fail       __chk_fail,__ssp_chk_fail_at         __ssp_report_line,__ssp_report_to_log,__ssp_report_to_stderr,_exit,pthread_setcancelstate,signal,syscall
 chk_fail_report __ssp_report_line                   __ssp_maps_find,close,open,program_invocation_short_name,syscall
 chk_fail_maps  __ssp_maps_find                      __errno_location,read
 chk_fail_delivery __ssp_report_to_log,__ssp_report_to_stderr __errno_location,__stack_chk_fail,_exit,alarm,chdir,close,connect,fcntl,fstat,getsockopt,ioctl,mmap,munmap,nanosleep,open,send,sigaddset,sigemptyset,signal,sigprocmask,socket,syscall,sysconf,vmsplice,waitpid,write

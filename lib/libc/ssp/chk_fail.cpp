@@ -4,6 +4,7 @@
 #include "chk_fail_report.h"
 #include "raw_syscall.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -38,6 +39,9 @@ int __ssp_chk_fail_at(ssp_routine routine, const void *site) noexcept
 		word = ~0ul;
 	ssp_raw_syscall4(SYS_rt_sigprocmask, SIG_BLOCK, reinterpret_cast<long>(mask), 0,
 	                 sizeof mask);
+	// Nor does a cancellation already asked for act at the report's calls
+	// that are cancellation points (open, read, nanosleep, waitpid...).
+	pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
 
 	// One report per process: the first thread to come makes it; any other
 	// of the same process waits here, every signal blocked, for the end

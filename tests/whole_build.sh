@@ -368,7 +368,9 @@ outcome() {
 		echo "status $status: $out"
 	fi
 }
-if [ "$libc" = musl ]; then no_flags="no link"; else no_flags="the C library's check"; fi
+# The musl build's flags ask for the build-id after the user's LDFLAGS;
+# glibc's, which GCC gives one, do not.
+if [ "$libc" = musl ]; then no_flags="no link" pc_none=sha1; else no_flags="the C library's check" pc_none=none; fi
 # WHAT|ROUTE|EXPECTED
 while IFS='|' read -r what route expected; do
 	dir=$work/links-$route-${what%% *}
@@ -415,6 +417,7 @@ a build-id, -static|specs|sha1
 a build-id|pkg-config|sha1
 a build-id, static_libs|pkg-config|sha1
 a build-id, none asked before the flags|specs|none
+a build-id, none asked before the flags|pkg-config|$pc_none
 TABLE
 
 # Preprocessing on its own, then compiling its output: a program whose

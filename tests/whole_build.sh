@@ -322,6 +322,19 @@ for way in "${repeat_ways[@]}"; do
 		run_fixture "$what, given three times" "$work/repeat-3/fixture"
 done
 
+# Clang takes no second configuration file other than the first.
+if [ "$libc" = glibc ]; then
+	printf -- '-O1\n' >"$work/other.cfg"
+	if clang --config "$libdir/ssp/ssp-fortify.cfg" --config "$work/other.cfg" -c "$src/tests/consumer/fortified.c" \
+		-o "$work/other.o" >"$work/other.log" 2>&1; then
+		fail "clang: a second, other configuration file is taken"
+	elif grep -q "no more than one option '--config'" "$work/other.log"; then
+		ok "clang: a second, other configuration file is refused"
+	else
+		fail "clang, a second configuration file: $(head -3 "$work/other.log")"
+	fi
+fi
+
 # A shared library built by libtool with the specs in CC and in CFLAGS:
 # libtool's link repeats them.  It needs libssp.so.1, and a program that
 # loads it, built without the specs, ends with this library's line.

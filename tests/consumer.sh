@@ -164,6 +164,12 @@ routes() {
 				-DSSP_TARGET="ssp::fortify$([ "$link" = static ] && echo _static)" &&
 				cmake --build "$dir/build" && exe=$dir/build/consumer ;;
 		esac >"$dir.log" 2>&1 || { runs=$((runs + 1)); fail "$libc$only, $route, $link, $lto: does not build"; cat "$dir.log"; continue; }
+		# libtool splits the one -Wl argument into one -Wl each, in order.
+		if [[ $route == libtool* && $link$only == shared ]] && ! grep '^libtool: link:' "$dir.log" |
+			grep -q -- '-Wl,-L[^ ]* -Wl,--push-state -Wl,--no-as-needed -Wl,-lssp -Wl,--pop-state'; then
+			runs=$((runs + 1))
+			fail "$libc, $route, $lto: libtool's link is not the list split in order: $(grep '^libtool: link:' "$dir.log")"
+		fi
 		bound "$libc$only, $route, $link, $lto" "$exe" "$expect"
 		LD_LIBRARY_PATH=$ldir run "$libc$only, $route, $link, $lto" "$exe"
 	done <<'TABLE'
@@ -288,6 +294,11 @@ for way in cc libtool "libtool, the flags before the objects"; do
 		continue
 	}
 	readelf -dW "$dir/greet" | grep -q libssp && { runs=$((runs + 1)); fail "the program loading libgreet.so needs libssp.so.1 itself"; }
+	# libtool's link of a shared library: the list split in order, after
+	# the library's objects.
+	[[ $way == cc ]] || grep '^libtool: link: .* -shared ' "$dir.log" |
+		grep -q -- 'greet\.o .*-Wl,-L[^ ]* -Wl,--push-state -Wl,--no-as-needed -Wl,-lssp -Wl,--pop-state' ||
+		{ runs=$((runs + 1)); fail "libtool's link of libgreet.so, $way: $(grep '^libtool: link: .* -shared ' "$dir.log")"; }
 	bound "a library linked with it by $way" "$dir/libgreet.so" shared
 	LD_LIBRARY_PATH=$libdir run "a library linked with it by $way, in a program that is not" "$dir/greet"
 done

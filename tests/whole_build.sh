@@ -404,6 +404,7 @@ while IFS='|' read -r what route expected; do
 		ldflags=(); [ "$route" = specs ] || ldflags=("${fortify_libs[@]}")
 		[[ $what == *static_libs* ]] && ldflags=("${static_libs[@]}")
 		[[ $what == *-static* ]] && cflags+=(-static)
+		# shellcheck disable=SC2054
 		[[ $what == *none* ]] && cflags+=(-Wl,--build-id=none)
 		$gnu_cc -O2 "${cflags[@]}" "$src/tests/consumer/fortified.c" "${ldflags[@]}" "$rpath" -o "$dir/fortified" &&
 			exe=$dir/fortified ;;

@@ -385,9 +385,10 @@ outcome() {
 # glibc's, which GCC gives one, do not.
 if [ "$libc" = musl ]; then no_flags="no link" pc_none=sha1; else no_flags="the C library's check" pc_none=none; fi
 # WHAT|ROUTE|EXPECTED
+row=0
 while IFS='|' read -r what route expected; do
-	dir=$work/links-$route-${what%% *}
-	rm -rf "$dir" && mkdir "$dir"
+	row=$((row + 1)) dir=$work/links-$row
+	mkdir "$dir"
 	if [ "$route" = specs ]; then cflags=("-specs=$specs") ldflags=("-specs=$specs")
 	else cflags=("${fortify_cflags[@]}") ldflags=(); fi
 	case $what in

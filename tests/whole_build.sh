@@ -335,11 +335,18 @@ if [ "$libc" = glibc ]; then
 	fi
 fi
 
+# The two specs that the file defines hold nothing of the compiler's own
+# that it would drop: self_spec is empty, link_ssp adds nothing.
+gnu_cc=gcc
+[ "$libc" = musl ] && gnu_cc="musl-gcc"
+own=$($gnu_cc -dumpspecs | awk '/^\*(self_spec|link_ssp):$/ { name = $0; getline; print name $0 }' | tr '\n' ' ')
+[ "$own" = '*link_ssp:%{fstack-protector|fstack-protector-all|fstack-protector-strong|fstack-protector-explicit:} *self_spec: ' ] &&
+	ok "$gnu_cc: the specs' two hold nothing of the compiler's own" ||
+	fail "$gnu_cc: the compiler's own specs, which the file replaces: $own"
+
 # A shared library built by libtool with the specs in CC and in CFLAGS:
 # libtool's link repeats them.  It needs libssp.so.1, and a program that
 # loads it, built without the specs, ends with this library's line.
-gnu_cc=gcc
-[ "$libc" = musl ] && gnu_cc="musl-gcc"
 dir=$work/libtool-specs
 mkdir "$dir"
 if (cd "$dir" && libtool --tag=CC --mode=compile $gnu_cc -specs="$specs" -O2 -D_FORTIFY_SOURCE=2 -specs="$specs" \

@@ -3,7 +3,8 @@
 # consumer.sh: installs the build into a temporary prefix, moves the
 # installed tree elsewhere, and builds and runs a program outside the
 # project against it, the example: through find_package(ssp) and through
-# pkg-config, linked shared and static.
+# pkg-config, linked shared and static; the link routes that packages take,
+# README's autotools row among them, as README writes it.
 #
 #   consumer.sh BUILD_DIR SOURCE_DIR
 set -u
@@ -110,8 +111,9 @@ bound() {
 # The link routes that packages take, each linking fortified.c (which only
 # the whole build's fortification checks) at level 2 with --as-needed, with
 # and without link-time optimisation: plain pkg-config, libtool (which
-# splits and reorders -Wl lists), Meson (-Dprefer_static for the static
-# one) and CMake.  Each program is checked, bound to this library and run.
+# splits -Wl lists and moves libraries), both with the flags after the
+# objects (LIBS) and before them (LDFLAGS), Meson (-Dprefer_static for the
+# static one) and CMake.  Each program is checked, bound to this library and run.
 # In a static-only installation (STATIC_ONLY given) every route links
 # libssp.a, and CMake has no ssp::fortify.
 #   routes LIBC CC PREFIX [STATIC_ONLY]
@@ -143,10 +145,15 @@ routes() {
 		pkg-config)
 			"$cc" "${flags[@]}" "${cflags[@]}" "$src/tests/consumer/fortified.c" \
 				-Wl,--as-needed "${libs_now[@]}" -o "$exe" ;;
-		libtool)
+		ldflags)
+			"$cc" "${flags[@]}" "${cflags[@]}" -Wl,--as-needed "${libs_now[@]}" \
+				"$src/tests/consumer/fortified.c" -o "$exe" ;;
+		libtool*)
+			local before=() after=("${libs_now[@]}")
+			[ "$route" = libtool-ldflags ] && before=("${libs_now[@]}") after=()
 			"$cc" "${flags[@]}" "${cflags[@]}" -c "$src/tests/consumer/fortified.c" -o "$dir/fortified.o" &&
 				(cd "$dir" && libtool --tag=CC --mode=link "$cc" "${flags[@]}" -Wl,--as-needed \
-					-o consumer fortified.o "${libs_now[@]}") ;;
+					"${before[@]}" -o consumer fortified.o "${after[@]}") ;;
 		meson)
 			CC=$cc meson setup "$dir/build" "$src/tests/consumer" -Dbuildtype=release \
 				-Db_lto=$on -Dprefer_static="$([ "$link" = static ] && echo true || echo false)" &&
@@ -168,6 +175,14 @@ libtool    shared  lto   shared
 libtool    shared  nolto shared
 libtool    static  lto   static
 libtool    static  nolto static
+ldflags    shared  lto   shared
+ldflags    shared  nolto shared
+ldflags    static  lto   static
+ldflags    static  nolto static
+libtool-ldflags shared lto shared
+libtool-ldflags shared nolto shared
+libtool-ldflags static lto static
+libtool-ldflags static nolto static
 meson      shared  lto   shared
 meson      shared  nolto shared
 meson      static  lto   shared
@@ -205,15 +220,50 @@ else
 	cat "$work/static.log"
 fi
 
+# README's autotools row, as it is written there, given to a package's
+# configure (tests/consumer/autotools) whose Makefile writes LIBS into a
+# file with sed 's,@LIBS[@],$(LIBS),g', as xz-utils does: each form (shared
+# and static) builds, the file has LIBS whole, the program is checked by
+# this library.
+#   autotools_row LIBC CC PREFIX
+autotools_row() {
+	local libc=$1 cc=$2 pfx=$3 row shared static form dir out status
+	local PKG_CONFIG_PATH
+	PKG_CONFIG_PATH=$(dirname "$(find "$pfx" -name ssp-fortify.pc)")
+	export PKG_CONFIG_PATH
+	row=$(grep '^| make, autotools |' "$src/README.md")
+	shared=$(sed -n 's/^| make, autotools | `\([^`]*\)`.*/\1/p' <<<"$row")
+	static=$(sed -n 's/.*; static: `\([^`]*\)`.*/\1/p' <<<"$row")
+	if ! [[ $shared =~ ^(\./configure\ CFLAGS=\"[^\"]*\")\ [A-Z]+=\"[^\"]*\"$ ]] || [ -z "$static" ]; then
+		runs=$((runs + 1))
+		fail "README's autotools row is not './configure CFLAGS=\"…\" VAR=\"…\"; static: VAR=\"…\"': $row"
+		return
+	fi
+	for form in shared static; do
+		dir=$work/autotools-$libc-$form
+		cp -r "$src/tests/consumer/autotools" "$dir"
+		cp "$src/tests/consumer/fortified.c" "$dir"
+		[ $form = static ] && shared="${BASH_REMATCH[1]} $static"
+		(cd "$dir" && eval "$shared" && make CC="$cc") >"$dir.log" 2>&1 ||
+			{ runs=$((runs + 1)); fail "$libc, README's autotools row, $form: does not build"; cat "$dir.log"; continue; }
+		grep -qxF "Libs.private: $(sed -n 's/^LIBS = //p' "$dir/config.mk")" "$dir/consumer.pc" ||
+			{ runs=$((runs + 1)); fail "$libc, README's autotools row, $form: sed wrote $(grep Libs "$dir/consumer.pc")"; }
+		bound "$libc, README's autotools row, $form" "$dir/fortified" $form
+		LD_LIBRARY_PATH=$(dirname "$(find "$pfx" -name libssp.a)") run "$libc, README's autotools row, $form" "$dir/fortified"
+	done
+}
+autotools_row glibc cc "$prefix"
+
 # A shared library linked through the flags, by the compiler or by libtool
-# with link-time optimisation (as autotools packages build theirs), loaded
+# with link-time optimisation (as autotools packages build theirs, the flags
+# in LIBS or in LDFLAGS), loaded
 # by a program that is not: libc.so.6 comes before libssp.so.1 in the lookup
 # order, and the library's calls bind here all the same, by their version.
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 read -ra cflags <<<"$(pkg-config --cflags ssp-fortify)"
 read -ra libs <<<"$(pkg-config --libs ssp-fortify)"
-for way in cc libtool; do
-	dir=$work/greet-$way
+for way in cc libtool "libtool, the flags before the objects"; do
+	dir=$work/greet-${way//[ ,]/-}
 	mkdir -p "$dir"
 	case $way in
 	cc)
@@ -224,6 +274,11 @@ for way in cc libtool; do
 			-c "$src/tests/consumer/greet.c" -o greet.lo &&
 			libtool --tag=CC --mode=link cc -O2 -flto -Wl,--as-needed -rpath "$dir/lib" \
 				-o libgreet.la greet.lo "${libs[@]}" && cp -P .libs/libgreet.so* "$dir") ;;
+	libtool,*)
+		(cd "$dir" && libtool --tag=CC --mode=compile cc -O2 -flto -D_FORTIFY_SOURCE=2 "${cflags[@]}" \
+			-c "$src/tests/consumer/greet.c" -o greet.lo &&
+			libtool --tag=CC --mode=link cc -O2 -flto -Wl,--as-needed "${libs[@]}" -rpath "$dir/lib" \
+				-o libgreet.la greet.lo && cp -P .libs/libgreet.so* "$dir") ;;
 	esac >"$dir.log" 2>&1 &&
 		cc "$src/tests/consumer/greet_main.c" -L"$dir" -lgreet -Wl,-rpath,"$dir" \
 			-Wl,-rpath-link,"$libdir" -o "$dir/greet" 2>>"$dir.log" || {
@@ -293,6 +348,7 @@ if command -v musl-gcc >/dev/null; then
 			fi
 		done
 		routes musl musl-gcc "$work/musl-only"
+		autotools_row musl musl-gcc "$work/musl-only"
 		musl_pc=$(PKG_CONFIG_PATH=$(dirname "$(find "$work/both" -path '*musl*/pkgconfig/ssp.pc')") \
 			pkg-config --variable=libc ssp)
 		[ "$musl_pc" = musl ] || fail "the musl build's ssp.pc says libc=$musl_pc"

@@ -20,6 +20,11 @@
 #    directory with the specs file
 #    and with it by -I, also under musl-gcc; pkg-config's -isystem does
 #    not there;
+#  - the specs file (and Clang's configuration) given twice or three times
+#    gives the objects and programs of once, also to libtool's link of a
+#    shared library; the specs reach the links that get no flags (a build
+#    helper, a static program of a fortified archive), which the pkg-config
+#    route does not; both give musl-gcc's programs a build-id;
 #  - autoconf's classic probes give the same results with the flags;
 #  - the public headers compile as C89 and C++98; with Clang, a bound that
 #    the compiler sees to exceed its buffer is still diagnosed.
@@ -273,6 +278,145 @@ else
 	fi
 fi
 
+# The specs file given once, twice and three times, the first in CC and the
+# others after CFLAGS, as libtool repeats them: the same objects and the
+# same programs (link-time optimisation with a fixed seed, which alone
+# makes its objects the same from one run to the next); the program checked
+# by this library.  Clang takes its configuration file twice as once.
+specs=$libdir/ssp/ssp-fortify.specs
+# COMPILER|FLAGS|THE FILE, GIVEN|LINKAGE|LINK FLAGS
+if [ "$libc" = glibc ]; then
+	repeat_ways=("gcc||-specs=$specs|shared" "g++|-x c++|-specs=$specs|shared"
+		"gcc|-flto -frandom-seed=ssp|-specs=$specs|shared" "gcc|-static|-specs=$specs|static"
+		"clang||--config $libdir/ssp/ssp-fortify.cfg|shared|$rpath")
+else
+	repeat_ways=("musl-gcc||-specs=$specs|shared" "musl-gcc|-flto -frandom-seed=ssp|-specs=$specs|shared"
+		"musl-gcc|-static|-specs=$specs|static")
+fi
+for way in "${repeat_ways[@]}"; do
+	IFS='|' read -r cc flags given linkage link_flags <<<"$way"
+	read -r -a flags <<<"$flags"
+	read -r -a given <<<"$given"
+	read -r -a link_flags <<<"$link_flags"
+	what="$cc${flags[*]:+ ${flags[*]}} ${given[*]##*/}"
+	plain_out=$("$work/plain-$cc" short 2>&1)
+	twice=()
+	for n in 1 2 3; do
+		dir=$work/repeat-$n
+		rm -rf "$dir" && mkdir "$dir"
+		# shellcheck disable=SC2086
+		(cd "$dir" && $cc "${given[@]}" -O2 -D_FORTIFY_SOURCE=2 "${flags[@]}" "${twice[@]}" -Wall -Werror \
+			-c "${fixture[@]}" && $cc "${given[@]}" -O2 -D_FORTIFY_SOURCE=2 "${flags[@]}" "${twice[@]}" \
+			-Wl,--as-needed "${fixture[@]}" "${link_flags[@]}" -o fixture) >"$dir.log" 2>&1 ||
+			{ fail "$what, given $n times: does not build"; head -5 "$dir.log"; continue 2; }
+		twice+=("${given[@]}")
+	done
+	same=true
+	for n in 2 3; do
+		for f in "$work"/repeat-1/*.o "$work/repeat-1/fixture"; do
+			cmp -s "$f" "$work/repeat-$n/${f##*/}" || { same=false; fail "$what: ${f##*/} differs given $n times from once"; }
+		done
+	done
+	$same && ok "$what: given twice and three times, the objects and the program are those of once"
+	bound "$what, given three times" "$work/repeat-3/fixture" "$linkage" &&
+		run_fixture "$what, given three times" "$work/repeat-3/fixture"
+done
+
+# A shared library built by libtool with the specs in CC and in CFLAGS:
+# libtool's link repeats them.  It needs libssp.so.1, and a program that
+# loads it, built without the specs, ends with this library's line.
+gnu_cc=gcc
+[ "$libc" = musl ] && gnu_cc="musl-gcc"
+dir=$work/libtool-specs
+mkdir "$dir"
+if (cd "$dir" && libtool --tag=CC --mode=compile $gnu_cc -specs="$specs" -O2 -D_FORTIFY_SOURCE=2 -specs="$specs" \
+	-c "$src/tests/consumer/greet.c" -o greet.lo &&
+	libtool --tag=CC --mode=link $gnu_cc -specs="$specs" -O2 -specs="$specs" -rpath "$dir/lib" \
+		-o libgreet.la greet.lo && $gnu_cc "$src/tests/consumer/greet_main.c" -L.libs -lgreet \
+		-Wl,-rpath,"$dir/.libs" -o greet) >"$dir.log" 2>&1; then
+	grep -- '-shared' "$dir.log" | grep -q "specs=.*specs=" || fail "libtool, the specs in CC and CFLAGS: its link gives the specs once"
+	out=$("$dir/greet" 'big wide world' 2>&1)
+	status=$?
+	if ! readelf -dW "$dir/.libs/libgreet.so" | grep -q 'NEEDED.*\[libssp\.so\.1\]'; then
+		fail "libtool, the specs in CC and CFLAGS: libgreet.so does not need libssp.so.1"
+	elif [ $status = 134 ] && grep -Eq '^ssp: greet\[[0-9]+\]: __sprintf_chk caught a buffer overflow' <<<"$out"; then
+		ok "libtool, the specs in CC and CFLAGS: libgreet.so needs libssp.so.1, its overflow ends with this library's line"
+	else
+		fail "libtool, the specs in CC and CFLAGS: an overflow ended with status $status: $out"
+	fi
+else
+	fail "libtool, the specs in CC and CFLAGS: does not build"
+	tail -5 "$dir.log"
+fi
+
+# Links that packages make without the link flags, by each route: a build
+# helper compiled and linked with CFLAGS alone; a fortified static archive
+# linked into a static program by the archive's own flags; the build-id
+# (under musl-gcc, whose link gives none), which the user's own choice
+# before the flags still overrides through the specs.  The pkg-config route
+# reaches none of the links not given its flags (README's Limits).
+# outcome EXE: how an overflow of EXE ends.
+outcome() {
+	local out status
+	out=$("$1" 'big wide world' 2>&1)
+	status=$?
+	if [ $status = 134 ] && grep -Eq "^ssp: ${1##*/}\[[0-9]+\]: __sprintf_chk caught a buffer overflow" <<<"$out"; then
+		echo "this library's line"
+	elif grep -q 'buffer overflow detected' <<<"$out"; then
+		echo "the C library's check"
+	else
+		echo "status $status: $out"
+	fi
+}
+if [ "$libc" = musl ]; then no_flags="no link"; else no_flags="the C library's check"; fi
+# WHAT|ROUTE|EXPECTED
+while IFS='|' read -r what route expected; do
+	dir=$work/links-$route-${what%% *}
+	rm -rf "$dir" && mkdir "$dir"
+	if [ "$route" = specs ]; then cflags=("-specs=$specs") ldflags=("-specs=$specs")
+	else cflags=("${fortify_cflags[@]}") ldflags=(); fi
+	case $what in
+	"a build helper"*)
+		$gnu_cc -O2 -D_FORTIFY_SOURCE=2 "${cflags[@]}" "$src/tests/consumer/fortified.c" -o "$dir/fortified" &&
+			exe=$dir/fortified ;;
+	"a static program"*)
+		[[ $what == *static_libs* ]] && ldflags=("${static_libs[@]}")
+		$gnu_cc -O2 -D_FORTIFY_SOURCE=2 "${cflags[@]}" -c "$src/tests/consumer/greet.c" -o "$dir/greet.o" &&
+			ar rcs "$dir/libgreet.a" "$dir/greet.o" &&
+			$gnu_cc -static "$src/tests/consumer/greet_main.c" "$dir/libgreet.a" "${ldflags[@]}" -o "$dir/greet" &&
+			exe=$dir/greet ;;
+	"a build-id"*)
+		ldflags=(); [ "$route" = specs ] || ldflags=("${fortify_libs[@]}")
+		[[ $what == *static_libs* ]] && ldflags=("${static_libs[@]}")
+		[[ $what == *-static* ]] && cflags+=(-static)
+		[[ $what == *none* ]] && cflags+=(-Wl,--build-id=none)
+		$gnu_cc -O2 "${cflags[@]}" "$src/tests/consumer/fortified.c" "${ldflags[@]}" "$rpath" -o "$dir/fortified" &&
+			exe=$dir/fortified ;;
+	esac >"$dir.log" 2>&1
+	status=$?
+	if [ $status != 0 ]; then
+		got="no link"
+		grep -q "undefined reference to .__sprintf_chk'" "$dir.log" || got="no link: $(head -3 "$dir.log")"
+	elif [[ $what == "a build-id"* ]]; then
+		got=none
+		readelf -n "$exe" | grep -q 'Build ID: [0-9a-f]\{40\}' && got=sha1
+	else
+		got=$(outcome "$exe")
+	fi
+	if [ "$got" = "$expected" ]; then ok "$gnu_cc, $route, $what: $got"; else fail "$gnu_cc, $route, $what: $got, not $expected"; fi
+done <<TABLE
+a build helper, CFLAGS alone|specs|this library's line
+a build helper, CFLAGS alone|pkg-config|$no_flags
+a static program of a fortified archive, its own flags|specs|this library's line
+a static program of a fortified archive, its own flags|pkg-config|$no_flags
+a static program of a fortified archive, static_libs|pkg-config|this library's line
+a build-id|specs|sha1
+a build-id, -static|specs|sha1
+a build-id|pkg-config|sha1
+a build-id, static_libs|pkg-config|sha1
+a build-id, none asked before the flags|specs|none
+TABLE
+
 # Preprocessing on its own, then compiling its output: a program whose
 # sprintf, and one whose swprintf, overflows its buffer, by each route and
 # mode, fortified (its call checked by this library, its overflow ending in
@@ -282,8 +426,6 @@ fi
 printf '#include <stdio.h>\nint main(int argc, char **argv)\n{\n\tchar buf[8];\n\tsprintf(buf, "%%s", argv[argc - 1]);\n\treturn puts(buf) < 0;\n}\n' >"$work/ovf.c"
 printf '#include <wchar.h>\nint main(int argc, char **argv)\n{\n\twchar_t buf[8];\n\treturn swprintf(buf, 64, L"%%s", argv[argc - 1]) < 0;\n}\n' >"$work/wovf.c"
 # ROUTE|EXPECTED|COMPILER|FLAGS
-gnu_cc=gcc
-[ "$libc" = musl ] && gnu_cc="musl-gcc"
 separate_routes=("specs|fortified|$gnu_cc|-specs=$libdir/ssp/ssp-fortify.specs"
 	"-I|fortified|$gnu_cc|-I$prefix/include/ssp/fortify ${fortify_libs[*]}"
 	"pkg-config|$([ "$libc" = musl ] && echo bypassed || echo fortified)|$gnu_cc|${fortify_cflags[*]} ${fortify_libs[*]}")

@@ -164,6 +164,12 @@ routes() {
 				-DSSP_TARGET="ssp::fortify$([ "$link" = static ] && echo _static)" &&
 				cmake --build "$dir/build" && exe=$dir/build/consumer ;;
 		esac >"$dir.log" 2>&1 || { runs=$((runs + 1)); fail "$libc$only, $route, $link, $lto: does not build"; cat "$dir.log"; continue; }
+		# libtool splits the one -Wl argument into one -Wl each, in order.
+		if [[ $route == libtool* && $link$only == shared ]] && ! grep '^libtool: link:' "$dir.log" |
+			grep -q -- '-Wl,-L[^ ]* -Wl,--push-state -Wl,--no-as-needed -Wl,-lssp -Wl,--pop-state'; then
+			runs=$((runs + 1))
+			fail "$libc, $route, $lto: libtool's link is not the list split in order: $(grep '^libtool: link:' "$dir.log")"
+		fi
 		bound "$libc$only, $route, $link, $lto" "$exe" "$expect"
 		LD_LIBRARY_PATH=$ldir run "$libc$only, $route, $link, $lto" "$exe"
 	done <<'TABLE'
@@ -254,6 +260,49 @@ autotools_row() {
 }
 autotools_row glibc cc "$prefix"
 
+# Why Libs keeps its commas (README's autotools row): each form without
+# them loses libssp.so somewhere, where Libs keeps it.  libtool drops
+# --for-linker= from a shared library's link; pkgconf does not give the
+# -Xlinker pairs as written; -u makes no reference that --as-needed keeps
+# a library for.
+mkdir "$work/comma-free"
+printf 'int main(void) { return 0; }\n' >"$work/comma-free/empty.c"
+read -ra cflags <<<"$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags ssp-fortify)"
+# FORM|WHERE|EXPECTED|LIBS
+while IFS='|' read -r form where expected pc_libs; do
+	dir=$work/comma-free/${form%% *}-$where
+	mkdir -p "$dir"
+	printf 'Name: t\nDescription: t\nVersion: 1\nLibs: %s\n' "$pc_libs" >"$dir/t.pc"
+	read -ra form_libs <<<"$(PKG_CONFIG_PATH=$dir pkg-config --libs t)"
+	lost=false
+	case $where in
+	libtool)
+		(cd "$dir" && libtool --tag=CC --mode=compile cc -O2 -D_FORTIFY_SOURCE=2 "${cflags[@]}" \
+			-c "$src/tests/consumer/greet.c" -o greet.lo &&
+			libtool --tag=CC --mode=link cc -O2 -Wl,--as-needed -rpath "$dir/lib" -o libgreet.la greet.lo \
+				"${form_libs[@]}") >"$dir.log" 2>&1 &&
+			! readelf -dW "$dir/.libs/libgreet.so" | grep -q 'NEEDED.*libssp' && lost=true ;;
+	pkgconf)
+		read -ra written <<<"$pc_libs"
+		[ "${form_libs[*]}" != "${written[*]}" ] && lost=true ;;
+	as-needed)
+		cc "$work/comma-free/empty.c" -Wl,--as-needed "${form_libs[@]}" -o "$dir/empty" >"$dir.log" 2>&1 &&
+			! readelf -dW "$dir/empty" | grep -q 'NEEDED.*libssp' && lost=true ;;
+	esac
+	got=kept
+	$lost && got=lost
+	runs=$((runs + 1))
+	if [ $got = "$expected" ]; then echo "ok: Libs of $form: libssp.so $got by $where"
+	else fail "Libs of $form: libssp.so $got by $where, not $expected"; fi
+done <<TABLE
+--for-linker= options|libtool|lost|--for-linker=--push-state --for-linker=--no-as-needed --for-linker=-L$libdir --for-linker=-lssp --for-linker=--pop-state
+-Xlinker pairs|pkgconf|lost|-Xlinker --push-state -Xlinker --no-as-needed -Xlinker -L$libdir -Xlinker -lssp -Xlinker --pop-state
+-u names|as-needed|lost|-u__sprintf_chk -u__chk_fail -L$libdir -lssp
+the one -Wl list|libtool|kept|$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --libs ssp-fortify)
+the one -Wl list|pkgconf|kept|$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --libs ssp-fortify)
+the one -Wl list|as-needed|kept|$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --libs ssp-fortify)
+TABLE
+
 # A shared library linked through the flags, by the compiler or by libtool
 # with link-time optimisation (as autotools packages build theirs, the flags
 # in LIBS or in LDFLAGS), loaded
@@ -288,6 +337,11 @@ for way in cc libtool "libtool, the flags before the objects"; do
 		continue
 	}
 	readelf -dW "$dir/greet" | grep -q libssp && { runs=$((runs + 1)); fail "the program loading libgreet.so needs libssp.so.1 itself"; }
+	# libtool's link of a shared library: the list split in order, after
+	# the library's objects.
+	[[ $way == cc ]] || grep '^libtool: link: .* -shared ' "$dir.log" |
+		grep -q -- 'greet\.o .*-Wl,-L[^ ]* -Wl,--push-state -Wl,--no-as-needed -Wl,-lssp -Wl,--pop-state' ||
+		{ runs=$((runs + 1)); fail "libtool's link of libgreet.so, $way: $(grep '^libtool: link: .* -shared ' "$dir.log")"; }
 	bound "a library linked with it by $way" "$dir/libgreet.so" shared
 	LD_LIBRARY_PATH=$libdir run "a library linked with it by $way, in a program that is not" "$dir/greet"
 done

@@ -322,11 +322,31 @@ for way in "${repeat_ways[@]}"; do
 		run_fixture "$what, given three times" "$work/repeat-3/fixture"
 done
 
+# Clang takes no second configuration file other than the first.
+if [ "$libc" = glibc ]; then
+	printf -- '-O1\n' >"$work/other.cfg"
+	if clang --config "$libdir/ssp/ssp-fortify.cfg" --config "$work/other.cfg" -c "$src/tests/consumer/fortified.c" \
+		-o "$work/other.o" >"$work/other.log" 2>&1; then
+		fail "clang: a second, other configuration file is taken"
+	elif grep -q "no more than one option '--config'" "$work/other.log"; then
+		ok "clang: a second, other configuration file is refused"
+	else
+		fail "clang, a second configuration file: $(head -3 "$work/other.log")"
+	fi
+fi
+
+# The two specs that the file defines hold nothing of the compiler's own
+# that it would drop: self_spec is empty, link_ssp adds nothing.
+gnu_cc=gcc
+[ "$libc" = musl ] && gnu_cc="musl-gcc"
+own=$($gnu_cc -dumpspecs | awk '/^\*(self_spec|link_ssp):$/ { name = $0; getline; print name $0 }' | tr '\n' ' ')
+[ "$own" = '*link_ssp:%{fstack-protector|fstack-protector-all|fstack-protector-strong|fstack-protector-explicit:} *self_spec: ' ] &&
+	ok "$gnu_cc: the specs' two hold nothing of the compiler's own" ||
+	fail "$gnu_cc: the compiler's own specs, which the file replaces: $own"
+
 # A shared library built by libtool with the specs in CC and in CFLAGS:
 # libtool's link repeats them.  It needs libssp.so.1, and a program that
 # loads it, built without the specs, ends with this library's line.
-gnu_cc=gcc
-[ "$libc" = musl ] && gnu_cc="musl-gcc"
 dir=$work/libtool-specs
 mkdir "$dir"
 if (cd "$dir" && libtool --tag=CC --mode=compile $gnu_cc -specs="$specs" -O2 -D_FORTIFY_SOURCE=2 -specs="$specs" \
@@ -368,11 +388,14 @@ outcome() {
 		echo "status $status: $out"
 	fi
 }
-if [ "$libc" = musl ]; then no_flags="no link"; else no_flags="the C library's check"; fi
+# The musl build's flags ask for the build-id after the user's LDFLAGS;
+# glibc's, which GCC gives one, do not.
+if [ "$libc" = musl ]; then no_flags="no link" pc_none=sha1; else no_flags="the C library's check" pc_none=none; fi
 # WHAT|ROUTE|EXPECTED
+row=0
 while IFS='|' read -r what route expected; do
-	dir=$work/links-$route-${what%% *}
-	rm -rf "$dir" && mkdir "$dir"
+	row=$((row + 1)) dir=$work/links-$row
+	mkdir "$dir"
 	if [ "$route" = specs ]; then cflags=("-specs=$specs") ldflags=("-specs=$specs")
 	else cflags=("${fortify_cflags[@]}") ldflags=(); fi
 	case $what in
@@ -389,6 +412,7 @@ while IFS='|' read -r what route expected; do
 		ldflags=(); [ "$route" = specs ] || ldflags=("${fortify_libs[@]}")
 		[[ $what == *static_libs* ]] && ldflags=("${static_libs[@]}")
 		[[ $what == *-static* ]] && cflags+=(-static)
+		# shellcheck disable=SC2054
 		[[ $what == *none* ]] && cflags+=(-Wl,--build-id=none)
 		$gnu_cc -O2 "${cflags[@]}" "$src/tests/consumer/fortified.c" "${ldflags[@]}" "$rpath" -o "$dir/fortified" &&
 			exe=$dir/fortified ;;
@@ -415,6 +439,7 @@ a build-id, -static|specs|sha1
 a build-id|pkg-config|sha1
 a build-id, static_libs|pkg-config|sha1
 a build-id, none asked before the flags|specs|none
+a build-id, none asked before the flags|pkg-config|$pc_none
 TABLE
 
 # Preprocessing on its own, then compiling its output: a program whose

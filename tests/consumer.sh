@@ -303,15 +303,16 @@ the one -Wl list|pkgconf|kept|$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --l
 the one -Wl list|as-needed|kept|$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --libs ssp-fortify)
 TABLE
 
-# A shared library linked through the flags, by the compiler or by libtool
+# A shared library linked through the flags, by the compiler, by libtool
 # with link-time optimisation (as autotools packages build theirs, the flags
-# in LIBS or in LDFLAGS), loaded
+# in LIBS or in LDFLAGS) or by CMake (the flags in CMAKE_C_FLAGS and
+# CMAKE_SHARED_LINKER_FLAGS, which alone a shared library's link takes), loaded
 # by a program that is not: libc.so.6 comes before libssp.so.1 in the lookup
 # order, and the library's calls bind here all the same, by their version.
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 read -ra cflags <<<"$(pkg-config --cflags ssp-fortify)"
 read -ra libs <<<"$(pkg-config --libs ssp-fortify)"
-for way in cc libtool "libtool, the flags before the objects"; do
+for way in cc libtool "libtool, the flags before the objects" "cmake, the flags in CMAKE_SHARED_LINKER_FLAGS"; do
 	dir=$work/greet-${way//[ ,]/-}
 	mkdir -p "$dir"
 	case $way in
@@ -328,6 +329,11 @@ for way in cc libtool "libtool, the flags before the objects"; do
 			-c "$src/tests/consumer/greet.c" -o greet.lo &&
 			libtool --tag=CC --mode=link cc -O2 -flto -Wl,--as-needed "${libs[@]}" -rpath "$dir/lib" \
 				-o libgreet.la greet.lo && cp -P .libs/libgreet.so* "$dir") ;;
+	cmake,*)
+		cmake -S "$src/tests/consumer/shared" -B "$dir/build" -G Ninja \
+			-DCMAKE_C_FLAGS="-O2 -D_FORTIFY_SOURCE=2 ${cflags[*]}" \
+			-DCMAKE_SHARED_LINKER_FLAGS="-Wl,--as-needed ${libs[*]}" &&
+			cmake --build "$dir/build" && cp "$dir/build/libgreet.so" "$dir" ;;
 	esac >"$dir.log" 2>&1 &&
 		cc "$src/tests/consumer/greet_main.c" -L"$dir" -lgreet -Wl,-rpath,"$dir" \
 			-Wl,-rpath-link,"$libdir" -o "$dir/greet" 2>>"$dir.log" || {
@@ -339,7 +345,7 @@ for way in cc libtool "libtool, the flags before the objects"; do
 	readelf -dW "$dir/greet" | grep -q libssp && { runs=$((runs + 1)); fail "the program loading libgreet.so needs libssp.so.1 itself"; }
 	# libtool's link of a shared library: the list split in order, after
 	# the library's objects.
-	[[ $way == cc ]] || grep '^libtool: link: .* -shared ' "$dir.log" |
+	[[ $way == cc || $way == cmake* ]] || grep '^libtool: link: .* -shared ' "$dir.log" |
 		grep -q -- 'greet\.o .*-Wl,-L[^ ]* -Wl,--push-state -Wl,--no-as-needed -Wl,-lssp -Wl,--pop-state' ||
 		{ runs=$((runs + 1)); fail "libtool's link of libgreet.so, $way: $(grep '^libtool: link: .* -shared ' "$dir.log")"; }
 	bound "a library linked with it by $way" "$dir/libgreet.so" shared

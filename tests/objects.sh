@@ -77,14 +77,14 @@ snprintf_chk_at __ssp_snprintf_chk_at               __ssp_chk_fail_at,vsnprintf
 swprintf_chk_at __ssp_swprintf_chk_at               __ssp_chk_fail_at,vswprintf
 chk_fail       __chk_fail,__ssp_chk_fail_at         __ssp_report_line,__ssp_report_to_log,__ssp_report_to_stderr,_exit,pthread_setcancelstate,signal,syscall
 chk_fail_report __ssp_report_line                   __ssp_maps_find,close,open,program_invocation_short_name,syscall
-chk_fail_maps  __ssp_maps_find                      __errno_location,read
-chk_fail_delivery __ssp_report_to_log,__ssp_report_to_stderr __errno_location,__stack_chk_fail,_exit,alarm,chdir,close,connect,fcntl,fstat,getsockopt,ioctl,mmap,munmap,nanosleep,open,send,sigaddset,sigemptyset,signal,sigprocmask,socket,syscall,sysconf,vmsplice,waitpid,write
+chk_fail_maps  __ssp_maps_each,__ssp_maps_find      __errno_location,syscall
+chk_fail_delivery __ssp_report_to_log,__ssp_report_to_stderr __errno_location,__ssp_maps_each,__stack_chk_fail,_exit,alarm,chdir,close,connect,fcntl,fstat,getsockopt,ioctl,mmap,munmap,nanosleep,open,send,sigaddset,sigemptyset,signal,sigprocmask,socket,syscall,sysconf,vmsplice,waitpid,write
 TABLE
 
 # libssp.a's public names are weak, so that a program with it may define one
 # itself; the hidden names the routines call each other by are not.
 expect "libssp.a's public names are weak, the hidden ones not" \
-	"W:__chk_fail W:__snprintf_chk W:__sprintf_chk W:__ssp_snprintf_chk_at W:__ssp_sprintf_chk_at W:__ssp_swprintf_chk_at W:__swprintf_chk W:__vsnprintf_chk W:__vsprintf_chk W:__vswprintf_chk T:__ssp_chk_fail_at T:__ssp_maps_find T:__ssp_report_line T:__ssp_report_to_log T:__ssp_report_to_stderr" \
+	"W:__chk_fail W:__snprintf_chk W:__sprintf_chk W:__ssp_snprintf_chk_at W:__ssp_sprintf_chk_at W:__ssp_swprintf_chk_at W:__swprintf_chk W:__vsnprintf_chk W:__vsprintf_chk W:__vswprintf_chk T:__ssp_chk_fail_at T:__ssp_maps_each T:__ssp_maps_find T:__ssp_report_line T:__ssp_report_to_log T:__ssp_report_to_stderr" \
 	"$("$nm" -g --defined-only "$static" 2>/dev/null | awk 'NF == 3 && $3 !~ /^__x86\.get_pc_thunk/ {print $2 ":" $3}' | sort -t: -k1,1r -k2 | tr '\n' ' ' | sed 's/ $//')"
 
 dynamic=$("$readelf" -dW "$shared")

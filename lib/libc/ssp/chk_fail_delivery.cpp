@@ -3,6 +3,7 @@
 // or not at all and never blocking, whatever kind of file it is; else the
 // system log.
 
+#include "chk_fail_maps.h"
 #include "chk_fail_report.h"
 
 #include <errno.h>
@@ -104,7 +105,7 @@ bool ToSocket(const char *line, size_t len)
 // helper's own frames, its thread's control block, and the C library's
 // static TLS unless the program's own is larger.  A file's mappings
 // stay, their pages the page cache's or, written, a relocated GOT's.  The
-// mappings come from /proc/self/maps, read a block at a time on the stack.
+// mappings come from /proc/self/maps, read as the failure line reads it.
 // From here on the helper makes plain system calls alone: a sanitizer's
 // wrappers of the C library's calls keep their state in what goes.  Built
 // with ThreadSanitizer, whose every load and store reads its thread state,
@@ -126,34 +127,30 @@ void LetGo()
 #else
 	const void *thread = __builtin_thread_pointer();
 #endif
-	const uintptr_t kept[] = {
+	struct Windows {
+		uintptr_t kept[3], window, page;
+	} windows = {{
 		reinterpret_cast<uintptr_t>(&here),
 		reinterpret_cast<uintptr_t>(&errno),
 		reinterpret_cast<uintptr_t>(thread),
-	};
-	// One line, "START-END rwxp OFFSET MAJOR:MINOR INODE [PATH]": a private
-	// writable mapping of no file (inode 0) goes, but for the windows.
-	auto mapping = [&](const char *text, size_t n) {
-		uintptr_t range[2] = {0, 0};
-		size_t i = 0;
-		for (uintptr_t &bound : range) {
-			for (char c; i < n && (c = text[i]) != '-' && c != ' '; ++i)
-				bound = bound * 16 + static_cast<uintptr_t>(c <= '9' ? c - '0' : c - 'a' + 10);
-			++i;
-		}
-		const char *mode = text + i;
-		for (int spaces = 0; i < n && spaces < 3; ++i)
-			spaces += text[i] == ' ';
-		if (i >= n || mode[1] != 'w' || mode[3] != 'p' || text[i] != '0' ||
-		    (i + 1 < n && text[i + 1] != ' '))
+	}, window, page};
+	int maps = static_cast<int>(syscall(SYS_openat, AT_FDCWD, "/proc/self/maps",
+	                                    O_RDONLY | O_CLOEXEC));
+	if (maps < 0)
+		return;
+	// A private writable mapping of no file goes, but for the windows.
+	char chunk[256];
+	__ssp_maps_each(maps, [](const ssp_mapping *m, void *context) {
+		const Windows &w = *static_cast<const Windows *>(context);
+		if (!m->writable || m->shared || m->inode != 0)
 			return;
-		for (uintptr_t from = range[0], to; from < range[1]; from = to) {
-			to = range[1];
+		for (uintptr_t from = m->start, to; from < m->end; from = to) {
+			to = m->end;
 			for (bool moved = true; moved;) {
 				moved = false;
-				for (uintptr_t k : kept) {
-					uintptr_t lo = (k > window ? k - window : 0) & ~(page - 1);
-					uintptr_t hi = (k + window + page - 1) & ~(page - 1);
+				for (uintptr_t k : w.kept) {
+					uintptr_t lo = (k > w.window ? k - w.window : 0) & ~(w.page - 1);
+					uintptr_t hi = (k + w.window + w.page - 1) & ~(w.page - 1);
 					if (lo <= from && from < hi) {
 						from = hi;
 						moved = true;
@@ -167,34 +164,7 @@ void LetGo()
 			else
 				to = from;
 		}
-	};
-	int maps = static_cast<int>(syscall(SYS_openat, AT_FDCWD, "/proc/self/maps",
-	                                    O_RDONLY | O_CLOEXEC));
-	if (maps < 0)
-		return;
-	// A block of 1 KiB; a longer line (a long path) is passed over whole.
-	char block[1024];
-	size_t held = 0;
-	bool cut = false;
-	for (long got; (got = syscall(SYS_read, maps, block + held, sizeof block - held)) > 0;) {
-		held += static_cast<size_t>(got);
-		size_t at = 0;
-		for (size_t end = 0; end < held; ++end)
-			if (block[end] == '\n') {
-				if (!cut)
-					mapping(block + at, end - at);
-				cut = false;
-				at = end + 1;
-			}
-		// A line cut by the block's end comes first in the next block.
-		held -= at;
-		for (size_t i = 0; i < held; ++i)
-			block[i] = block[at + i];
-		if (held == sizeof block) {
-			held = 0;
-			cut = true;
-		}
-	}
+	}, &windows, chunk, sizeof chunk);
 	syscall(SYS_close, maps);
 }
 

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 // chk_fail_maps.cpp: the failure report's reader of /proc/self/maps: the
-// mapping that holds the call site, read in chunks of the caller's buffer
-// with plain read(2) and parsed a byte at a time, so that a line of any
-// length, and any bytes a path may hold, never start a line of their own.
+// mapping that holds the call site, or each mapping in turn, read in chunks
+// of the caller's buffer with the plain system call (which no sanitizer's
+// wrapper sees: the helper reads the map while it lets go of memory) and
+// parsed a byte at a time, so that a line of any length, and any bytes a
+// path may hold, never start a line of their own.
 
 #include "chk_fail_maps.h"
 
 #include <errno.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 __asm__(".ident \"$Id$\"");
@@ -18,11 +21,14 @@ namespace {
 enum Field : unsigned char { Start, End, Perms, Offset, Major, Minor, Inode, Blank, Path, Skip };
 
 // The line being read is found.site itself: the last one read when the
-// site's has been.
+// site's has been.  With visit, each mapping read is handed to it, and none
+// holds the site.
 struct Reader {
 	uintptr_t at;
 	ssp_maps_site &found;
 	char *path;
+	void (*visit)(const ssp_mapping *, void *) = nullptr;
+	void *context = nullptr;
 	Field field = Start;
 	unsigned digits = 0;
 	uint64_t value = 0;
@@ -95,6 +101,8 @@ struct Reader {
 	bool LineEnd(bool complete)
 	{
 		bool site = complete && holds_site;
+		if (complete && visit != nullptr)
+			visit(&found.site, context);
 		if (complete && found.site.offset == 0 && found.site.inode != 0 &&
 		    found.site.start <= at)
 			found.image = found.site;
@@ -126,8 +134,13 @@ struct Reader {
 				digits = 0, field = Offset;
 			} else {
 				ok = c == "rwxp"[digits] || c == '-' || (digits == 3 && c == 's');
-				if (digits++ == 0)
+				if (digits == 0)
 					found.site.readable = c == 'r';
+				else if (digits == 1)
+					found.site.writable = c == 'w';
+				else if (digits == 3)
+					found.site.shared = c == 's';
+				++digits;
 			}
 			break;
 		case Offset:
@@ -162,21 +175,39 @@ struct Reader {
 
 } // namespace
 
-bool __ssp_maps_find(int fd, uintptr_t at, ssp_maps_site *found, char *path,
-                     char *chunk, size_t chunk_size) noexcept
+namespace {
+
+bool Read(int fd, Reader &reader, char *chunk, size_t chunk_size)
 {
-	Reader reader{at, *found, path};
-	found->site = {};
-	found->image.end = 0;
-	found->absolute = false;
+	reader.found.site = {};
+	reader.found.image.end = 0;
+	reader.found.absolute = false;
 	for (;;) {
-		ssize_t r = read(fd, chunk, chunk_size);
+		long r = syscall(SYS_read, fd, chunk, chunk_size);
 		if (r < 0 && errno == EINTR)
 			continue;
 		if (r <= 0)
 			return false;
-		for (ssize_t i = 0; i < r; ++i)
+		for (long i = 0; i < r; ++i)
 			if (reader.Byte(chunk[i]))
 				return true;
 	}
+}
+
+} // namespace
+
+bool __ssp_maps_find(int fd, uintptr_t at, ssp_maps_site *found, char *path,
+                     char *chunk, size_t chunk_size) noexcept
+{
+	Reader reader{at, *found, path};
+	return Read(fd, reader, chunk, chunk_size);
+}
+
+// No mapping holds UINTPTR_MAX, its end being past it: no path is kept.
+void __ssp_maps_each(int fd, void (*visit)(const ssp_mapping *, void *), void *context,
+                     char *chunk, size_t chunk_size) noexcept
+{
+	ssp_maps_site scratch;
+	Reader reader{UINTPTR_MAX, scratch, nullptr, visit, context};
+	Read(fd, reader, chunk, chunk_size);
 }

@@ -28,7 +28,7 @@ struct ssp_mapping {
 	uint64_t offset;
 	uint64_t inode; /* as wide as a 64-bit host's, under an emulator too */
 	unsigned dev_major, dev_minor;
-	bool readable;
+	bool readable, writable, shared;
 };
 
 struct ssp_maps_site {
@@ -53,6 +53,12 @@ struct ssp_maps_site {
  * caller's, so that the failure line's own can hold them. */
 SSP_MAPS_PART bool __ssp_maps_find(int fd, uintptr_t at, struct ssp_maps_site *found,
                                    char *path, char *chunk,
+                                   size_t chunk_size) SSP_MAPS_NOEXCEPT;
+
+/* Reads fd the same way to its end, and calls visit with context on each
+ * well-formed mapping, in order. */
+SSP_MAPS_PART void __ssp_maps_each(int fd, void (*visit)(const struct ssp_mapping *, void *),
+                                   void *context, char *chunk,
                                    size_t chunk_size) SSP_MAPS_NOEXCEPT;
 
 #endif

@@ -99,7 +99,8 @@ bool ToSocket(const char *line, size_t len)
 // private anonymous writable mapping (the heap, the stacks of other
 // threads, the program's own mappings) but a window of 64 KiB each side of
 // the stack pointer and of the thread's C library state (errno, and the
-// thread pointer, where the stack guard's canary lies) is advised away with
+// thread pointer, where the stack guard's canary lies; on i386 also of the
+// descriptor table of the thread pointer's segment) is advised away with
 // MADV_DONTNEED, which drops the helper's references and leaves this
 // process's pages alone (a read there would see zeros).  64 KiB holds the
 // helper's own frames, its thread's control block, and the C library's
@@ -127,13 +128,28 @@ void LetGo()
 #else
 	const void *thread = __builtin_thread_pointer();
 #endif
+#ifdef __i386__
+	// The descriptor table that the thread pointer's segment comes from:
+	// the kernel's own, out of reach, but where an emulator (qemu-user)
+	// keeps it, in this process's memory, which a reload of the segment
+	// reads.
+	struct [[gnu::packed]] {
+		unsigned short limit;
+		uintptr_t base;
+	} gdt = {};
+	__asm__("sgdt %0" : "=m"(gdt));
+#endif
 	struct Windows {
-		uintptr_t kept[3], window, page;
-	} windows = {{
+		uintptr_t window, page;
+		uintptr_t kept[4];
+	} windows = {window, page, {
 		reinterpret_cast<uintptr_t>(&here),
 		reinterpret_cast<uintptr_t>(&errno),
 		reinterpret_cast<uintptr_t>(thread),
-	}, window, page};
+#ifdef __i386__
+		gdt.base,
+#endif
+	}};
 	int maps = static_cast<int>(syscall(SYS_openat, AT_FDCWD, "/proc/self/maps",
 	                                    O_RDONLY | O_CLOEXEC));
 	if (maps < 0)
@@ -149,6 +165,8 @@ void LetGo()
 			for (bool moved = true; moved;) {
 				moved = false;
 				for (uintptr_t k : w.kept) {
+					if (k == 0)
+						continue; // no fourth window
 					uintptr_t lo = (k > w.window ? k - w.window : 0) & ~(w.page - 1);
 					uintptr_t hi = (k + w.window + w.page - 1) & ~(w.page - 1);
 					if (lo <= from && from < hi) {

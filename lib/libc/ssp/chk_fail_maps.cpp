@@ -177,7 +177,10 @@ struct Reader {
 
 namespace {
 
-bool Read(int fd, Reader &reader, char *chunk, size_t chunk_size)
+// Inlined into each entry: the reader stays in the entry's own frame, which
+// then holds no object whose address escapes (Clang guards a frame that
+// hands one to a call).
+[[gnu::always_inline]] inline bool Read(int fd, Reader &reader, char *chunk, size_t chunk_size)
 {
 	reader.found.site = {};
 	reader.found.image.end = 0;
